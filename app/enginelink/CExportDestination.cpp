@@ -5,6 +5,7 @@
 #include "ProductAdapter/CDRRecoveryDestination.h"
 #include "blockio/BoundedCall.h"
 #include "blockio/CallUnderWay.h"
+#include "diskarb/AnswerBound.h"
 #include "diskarb/PathWalk.h"
 
 namespace {
@@ -35,7 +36,7 @@ eDestinationProblem Judged(const std::string& folder, eExportFolder last)
             const blockio::CallUnderWay underWay;
             return std::optional<NORV::eDestinationProblem>(NORV::CDRRecoveryDestination(folder, own).Problem());
         },
-        diskarb::kStatWithin);
+        diskarb::AnswerBound());
     return found ? Told(*found) : eDestinationProblem::NoAnswer;
 }
 

@@ -19,6 +19,7 @@
 #include "TarskBased/TarskTime.h"
 #include "blockio/BoundedCall.h"
 #include "blockio/CallUnderWay.h"
+#include "diskarb/AnswerBound.h"
 #include "diskarb/BoundedStat.h"
 #include "productadaptermac/CDataRecoveryScanDriver.h"
 #include "productadaptermac/DRScanDriverTables.h"
@@ -40,7 +41,7 @@ std::optional<tagDestinationVolume> DescribedWithin(const std::string& path)
             if (!DescribeDestination(path.c_str(), folder)) return std::optional<tagDestinationVolume>();
             return std::optional<tagDestinationVolume>(folder);
         },
-        diskarb::kStatWithin);
+        diskarb::AnswerBound());
 }
 
 constexpr int kMaxPartitionsListed = 100;

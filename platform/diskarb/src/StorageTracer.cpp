@@ -53,7 +53,7 @@ StorageTrace Traced(std::vector<StorageExtent> extents)
 std::optional<struct stat> LookAtSource(const std::string& source)
 {
     return CallWithin<struct stat>(
-        source, kStatWithin, [source]() -> std::optional<struct stat> {
+        source, AnswerBound(), [source]() -> std::optional<struct stat> {
             const int fd = ::open(source.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
             if (fd < 0) return std::nullopt;
             struct stat status {};

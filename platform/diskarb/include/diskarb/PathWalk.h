@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "diskarb/AnswerBound.h"
 #include "diskarb/BoundedStat.h"
 
 namespace diskarb {
@@ -19,7 +20,7 @@ namespace diskarb {
 // with every link of its existing part resolved (what does not exist yet
 // follows as written); nothing when a look did not come back in time. A
 // path that is not a full one is given back as it is, nothing looked at.
-std::optional<std::string> ResolveAnswering(const std::string& path, std::chrono::milliseconds within = kStatWithin,
+std::optional<std::string> ResolveAnswering(const std::string& path, std::chrono::milliseconds within = AnswerBound(),
                                             const std::string& mountInfo = "/proc/self/mountinfo");
 
 }  // namespace diskarb
