@@ -13,15 +13,12 @@
 #include "BoundedRead.h"
 #include "blockio/BlockIo.h"
 #include "blockio/LoopBacking.h"
+#include "diskarb/AnswerBound.h"
 #include "diskarb/BoundedStat.h"
 
 namespace diskarb {
 
 namespace {
-
-// A read of a disk that answers takes well under this; a listing lists a
-// disk that does not without the details its reads would have given.
-constexpr std::chrono::milliseconds kAnswerWithin{2000};
 
 // A descriptor closed when its last holder goes.
 struct tagOwnedFd {
@@ -69,7 +66,7 @@ CFileByteSource::~CFileByteSource()
 bool CFileByteSource::ReadAt(uint64_t offset, void* buffer, size_t length) const
 {
     if (m_fd < 0 || offset > m_sizeBytes || length > m_sizeBytes - offset) return false;
-    if (!m_loopFile.empty() && !MountAnswersWithin(m_loopFile, kAnswerWithin)) return GiveUp();
+    if (!m_loopFile.empty() && !MountAnswersWithin(m_loopFile, AnswerBound())) return GiveUp();
     // A read left behind keeps a descriptor of its own, closed with the read.
     auto owned = std::make_shared<tagOwnedFd>();
     owned->fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
@@ -77,7 +74,7 @@ bool CFileByteSource::ReadAt(uint64_t offset, void* buffer, size_t length) const
     const auto read = [owned, offset](void* bytes, size_t count) {
         return blockio::ReadFully(owned->fd, bytes, count, offset);
     };
-    const std::optional<blockio::ReadResult> r = ReadNodeWithin(m_node, read, buffer, length, kAnswerWithin);
+    const std::optional<blockio::ReadResult> r = ReadNodeWithin(m_node, read, buffer, length, AnswerBound());
     if (!r) return GiveUp();
     return r->bytes == length;
 }

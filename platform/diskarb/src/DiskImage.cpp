@@ -10,14 +10,11 @@
 
 #include "BoundedCall.h"
 #include "Core/FileRightsScope.h"
+#include "diskarb/AnswerBound.h"
 
 namespace diskarb {
 
 namespace {
-
-// An image on a mount whose daemon stopped holds its open, and its size, as
-// long as the daemon does: each is waited for as a loop device's read is.
-constexpr std::chrono::milliseconds kOpenWithin{2000};
 
 struct tagOpenedImage {
     blockio::OpenedNode node;
@@ -55,8 +52,10 @@ tagOpenedImage OpenAsUser(const std::string& name)
 std::shared_ptr<const CDiskImage> CDiskImage::Open(const std::string& name)
 {
     std::shared_ptr<CDiskImage> image(new CDiskImage(name));
+    // An image on a mount whose daemon stopped holds its open, and its size, as
+    // long as the daemon does: each is waited for as a loop device's read is.
     const std::optional<tagOpenedImage> opened = CallWithin<tagOpenedImage>(
-        name, kOpenWithin, [name]() -> std::optional<tagOpenedImage> { return OpenAsUser(name); },
+        name, AnswerBound(), [name]() -> std::optional<tagOpenedImage> { return OpenAsUser(name); },
         [](tagOpenedImage& late) {
             if (late.node.fd >= 0) ::close(late.node.fd);
         });

@@ -9,6 +9,7 @@
 
 #include "MountTable.h"
 #include "SysfsTree.h"
+#include "diskarb/AnswerBound.h"
 #include "diskarb/BoundedStat.h"
 
 namespace diskarb {
@@ -173,7 +174,7 @@ bool CStorageTracer::AddFile(const std::string& path, uint64_t startBytes, uint6
     // A loop device's file may lie on a mount that hangs: looked at within a
     // bound, and one that does not answer is traced to nothing.
     int error = 0;
-    const std::optional<struct stat> looked = StatWithin(path, kStatWithin, &error);
+    const std::optional<struct stat> looked = StatWithin(path, AnswerBound(), &error);
     if (!looked && error == EACCES && withHosts) return AddHostOfUnseenFile(path, depth, out);
     if (!looked || !S_ISREG(looked->st_mode)) return false;
     const struct stat& st = *looked;

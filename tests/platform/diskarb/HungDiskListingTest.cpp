@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,8 +19,10 @@
 #include <vector>
 
 #include "DiskImageTools.h"
+#include "ScopedAnswerBound.h"
 #include "ScopedEnv.h"
 #include "diskarb/DiskCatalog.h"
+#include "diskarb/DiskImage.h"
 #include "diskarb/MediumIdentity.h"
 #include "diskarb/StorageTracer.h"
 
@@ -32,6 +35,9 @@ constexpr uint64_t kMiB = 1024 * 1024;
 constexpr std::chrono::seconds kListedWithin{20};
 // Past this the kernel asks a FUSE daemon again about a name it looked up.
 constexpr std::chrono::milliseconds kFuseEntryAge{1500};
+// The listing's looks give up on the disk that hangs after this, not after
+// the program's 2 s each; a disk that answers answers well within it.
+constexpr std::chrono::milliseconds kShortAnswerBound{500};
 
 // Every disk of the machine described, with its slices, as a listing does.
 std::vector<DiskDescription> DescribeAll()
@@ -58,14 +64,19 @@ protected:
         ASSERT_TRUE(MakePhotoStickImage(m_image, m_dir.File("volume.img")));
         m_loop = std::make_unique<CAttachedLoop>(m_image, CAttachedLoop::eReads::kDirect);
         if (m_loop->Node().empty()) GTEST_SKIP() << "no loop device could be attached";
-        ASSERT_EQ(VolumeOf(DescribeAll()), "PHOTOS");
+        const std::vector<DiskDescription> answering = DescribeAll();
+        ASSERT_EQ(VolumeOf(answering), "PHOTOS");
+        for (const DiskDescription& d : answering)
+            if (d.mediaWhole && d.nodePath == m_loop->Node()) m_disk = d.bsdName;
         ASSERT_TRUE(DropCachedPages(m_image, m_loop->Node()));
+        m_bound.emplace(kShortAnswerBound);
         ASSERT_TRUE(m_mount->Freeze(true));
     }
 
     void TearDown() override
     {
         if (m_mount) m_mount->Freeze(false);
+        m_bound.reset();
     }
 
     // The volume named on the loop device's first slice; nothing when the
@@ -85,7 +96,34 @@ protected:
     std::unique_ptr<CKillableFuseMount> m_mount;
     std::string m_image;
     std::unique_ptr<CAttachedLoop> m_loop;
+    std::string m_disk;  // the loop device's name in the listing
+    std::optional<CScopedAnswerBound> m_bound;
 };
+
+// Every look of the listing at the disk that hangs gives up at the one bound
+// the tests set (the program's own is far longer): the reads that describe
+// it, and the open of an image that lies on the mount that hangs.
+TEST_F(HungDiskListing, EveryLookAtTheDiskThatHangsGivesUpAtTheBoundSet)
+{
+    struct tagLook {
+        const char* name;
+        std::function<void()> look;
+    };
+    // clang-format off
+    const tagLook kLooks[] = {
+        {"the reads that describe the disk", [this] { CDiskCatalog(CatalogRoots::System()).Describe(m_disk); }},
+        {"the open of an image on its mount", [this] { CDiskImage::Open(m_image); }},
+    };
+    // clang-format on
+    ASSERT_FALSE(m_disk.empty());
+    CUnfreezeLate lookedLate(*m_mount, kListedWithin);
+    for (const tagLook& l : kLooks) {
+        SCOPED_TRACE(l.name);
+        const auto began = std::chrono::steady_clock::now();
+        l.look();
+        EXPECT_LT(std::chrono::steady_clock::now() - began, kAnswerWithin) << "waited out the program's bound";
+    }
+}
 
 // The disk is listed within seconds, without the slices and volume that its
 // reads would have named.

@@ -9,31 +9,30 @@
 #include <optional>
 #include <string>
 
-namespace diskarb {
+#include "diskarb/AnswerBound.h"
 
-// How long a look at a file by its name is waited for.
-inline constexpr std::chrono::milliseconds kStatWithin{2000};
+namespace diskarb {
 
 // stat() of the path on a thread of its own, waited for `within` at most;
 // nothing when it failed or did not come back in time, and then, given
 // `error`, why: the errno of the look, ETIMEDOUT when it did not come back.
 // While a look at the path has hung for `within`, a later one answers
 // nothing at once.
-std::optional<struct stat> StatWithin(const std::string& path, std::chrono::milliseconds within = kStatWithin,
+std::optional<struct stat> StatWithin(const std::string& path, std::chrono::milliseconds within = AnswerBound(),
                                       int* error = nullptr);
 
 // Whether the file system holding the path answers within `within`: it is
 // asked for its sizes, which a FUSE daemon is asked each time (no cache
 // answers for it), so a mount whose daemon stopped does not. While a look at
 // the path has hung for `within`, it does not answer.
-bool MountAnswersWithin(const std::string& path, std::chrono::milliseconds within = kStatWithin);
+bool MountAnswersWithin(const std::string& path, std::chrono::milliseconds within = AnswerBound());
 
 // MountAnswersWithin for the mount a full path lies in as it is written: the
 // mount table's longest mount point that begins the path, so nothing of the
 // path is looked up (a link is not followed) and every path into a mount
 // that does not answer is told so at once while one look at it hangs.
 // Where no mount point begins it (a path that is not a full one), true.
-bool PathMountAnswersWithin(const std::string& path, std::chrono::milliseconds within = kStatWithin,
+bool PathMountAnswersWithin(const std::string& path, std::chrono::milliseconds within = AnswerBound(),
                             const std::string& mountInfo = "/proc/self/mountinfo");
 
 }  // namespace diskarb
