@@ -223,6 +223,7 @@ void CDataReviewWidget::Initialize(int scanType, unsigned long long, unsigned lo
     m_browser->selectedFirst();
 
     m_reminderTimer = new QTimer(this);
+    m_reminderTimer->setObjectName(QStringLiteral("dataReviewReminderTimer"));
     m_reminderTimer->setSingleShot(true);
     if (m_automaticStep == -1 || !noFile) {
         m_reminderTimer->setInterval(500);

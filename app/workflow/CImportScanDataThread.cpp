@@ -1,5 +1,6 @@
 #include "CImportScanDataThread.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <system_error>
@@ -11,10 +12,11 @@
 
 namespace {
 
-// The page's circle is seen for at least this long.
-constexpr uint32_t kMinimumImportMs = 999;
+std::atomic<uint32_t> g_minimumImportMs{CImportScanDataThread::kMinimumImportMs};
 
 }  // namespace
+
+void CImportScanDataThread::SetMinimumImportMs(uint32_t ms) { g_minimumImportMs = ms; }
 
 CImportScanDataThread::CImportScanDataThread(QString& recordPath, QObject* parent, QTreeItemModelEx* pathTree,
                                              QTreeItemModelEx* fileTypeTree, QTreeItemModelEx* deletedTree)
@@ -59,7 +61,7 @@ void CImportScanDataThread::Run()
         views.deletedTree = m_deletedTree;
         m_result = EngineLink::ImportScanRecord(views, path.constData(), &EnumDriveCallback, this);
         while (!m_stop && static_cast<uint32_t>(static_cast<uint32_t>(VelmoraBased::velmora_getticks()) - start) <=
-                              kMinimumImportMs)
+                              g_minimumImportMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     } catch (...) {
         // A thread entry lets nothing escape; the result stays a failure.

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <thread>
 
 #include "EngineScanCalls.h"
@@ -32,6 +33,12 @@ public:
 
     // The continue callback handed to the engine: true while not stopped.
     static bool EnumDriveCallback(void* thread);
+
+    // The page's circle is seen for at least this long.
+    static constexpr uint32_t kMinimumImportMs = 999;
+    // A test lengthens it, so that an import that ends within its bound was
+    // ended by its stop, whatever the machine's load.
+    static void SetMinimumImportMs(uint32_t ms);
 
 signals:
     // Sent from the import's thread as it ends; received queued.

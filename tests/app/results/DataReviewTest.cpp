@@ -107,6 +107,17 @@ std::map<std::string, std::string> LeavesBelow(const QString& root)
     return leaves;
 }
 
+// The page's moment after showing, which leads to its reminder or its
+// automatic step: a case waits for it to have passed (the timer fired and
+// its slot returned, or stopped), not for a time.
+constexpr int kMomentWithinMs = 30000;
+
+bool MomentPassed(CDataReviewWidget* page)
+{
+    auto* moment = page->findChild<QTimer*>("dataReviewReminderTimer");
+    return moment != nullptr && QTest::qWaitFor([moment] { return !moment->isActive(); }, kMomentWithinMs);
+}
+
 std::string ContentOf(const std::string& path)
 {
     for (const tagSearchFile& file : SearchFiles())
@@ -134,7 +145,7 @@ TEST(DataReviewEmptyTest, AnEmptyScanMovesOnByItselfAfterAMoment)
         page->Initialize(c.scanType, 0, 0, &trees.path, &trees.fileType, &trees.deleted, kSceneHome, false, c.mediaFlag,
                          QString("Q%1:").arg(QCoreApplication::applicationPid()));
         EXPECT_TRUE(codes.isEmpty()) << "not before the page was shown";
-        ASSERT_TRUE(codes.wait(2000));
+        ASSERT_TRUE(codes.wait(kMomentWithinMs));
         EXPECT_EQ(codes.takeFirst().at(0).toInt(), c.code);
         bool reuse = true;
         QString record = "x";
@@ -159,10 +170,10 @@ TEST(DataReviewEmptyTest, AnEmptyDeepScanWithoutTheMediaFlagShowsTheReminder)
         box->done(1);
     });
     page->Initialize(kScanDeep, 0, 0, &trees.path, &trees.fileType, &trees.deleted, kSceneHome, false, 0, "Q:");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown; }, kMomentWithinMs));
     EXPECT_TRUE(texts.contains(Utf8("扫描完成！")));
     EXPECT_TRUE(texts.contains(Utf8("数据扫描已完成，您可在页面中查找需要恢复的文件数据。")));
-    QTest::qWait(200);
+    ASSERT_TRUE(MomentPassed(page));
     EXPECT_TRUE(codes.isEmpty());
     EXPECT_FALSE(ButtonWithText(page, "物理磁盘")->isVisibleTo(page));
     page->Uninitialize();
@@ -182,9 +193,8 @@ TEST(DataReviewEmptyTest, APageThatGoesWhileItsReminderIsOpenTakesTheReminder)
         delete page;
     });
     page->Initialize(kScanDeep, 0, 0, &trees.path, &trees.fileType, &trees.deleted, kSceneHome, false, 0, "Q:");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }, 3000));
-    QTest::qWait(50);
-    EXPECT_TRUE(reminder.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }, kMomentWithinMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reminder.isNull(); }, kMomentWithinMs));
 }
 
 // What the page reminds the user of after each kind of scan and each end.
@@ -270,7 +280,7 @@ TEST(DataReviewEmptyTest, TheOpenedPageShowsTheReminderOfItsScan)
         watch.start(10);
         page->SetScanEnd(c.end);
         page->Initialize(c.scanType, 0, 0, &trees.path, &trees.fileType, &trees.deleted, kSceneHome, false, 0, "Q:");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return shown; }, 3000)) << "no reminder came up";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown; }, kMomentWithinMs)) << "no reminder came up";
         EXPECT_TRUE(texts.contains(expected->title)) << texts.join("|").toStdString();
         EXPECT_TRUE(texts.contains(expected->text)) << texts.join("|").toStdString();
         page->Uninitialize();
@@ -295,7 +305,7 @@ TEST(DataReviewEmptyTest, NoReminderComesUpOverAUserWhoHasTickedFiles)
     watch.start(10);
     page->Initialize(kScanDeep, 0, 0, &trees.path, &trees.fileType, &trees.deleted, kSceneHome, false, 0, "Q:");
     page->slotCheckStateChange(7, 9000, 2, 4000, 3);
-    QTest::qWait(2000);
+    ASSERT_TRUE(MomentPassed(page));
     EXPECT_FALSE(shown);
     page->Uninitialize();
     delete page;
@@ -372,12 +382,11 @@ TEST(DataReviewEmptyTest, AnEmptyQuickScanAsksToReuseASavedRecord)
         page->SetRecordFit(
             [&](const QString& path) { return path == GetScanRecordPath() + name ? c.fit : eRecordFit::Other; });
         page->Initialize(kScanQuick, 0, 0, &trees.path, &trees.fileType, &trees.deleted, kSceneHome, false, 0, drive);
+        ASSERT_TRUE(MomentPassed(page));
         if (c.asked) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !texts.isEmpty(); }, 3000));
             EXPECT_TRUE(texts.join("|").contains(Utf8(c.asked))) << texts.join("|").toStdString();
             EXPECT_EQ(buttons, kReuseButtonOrder);
         }
-        QTest::qWait(c.asked ? 100 : 500);
         EXPECT_EQ(texts.isEmpty(), c.asked == nullptr);
         ASSERT_EQ(codes.count(), 1);
         EXPECT_EQ(codes.first().at(0).toInt(), c.code);
@@ -482,7 +491,7 @@ TEST(DataReviewEmptyTest, TheDisconnectedDrivePromptAnswersWhileThePageLivesAndC
     std::atomic<unsigned> answer{99};
     OnModalDialog([](QDialog* prompt) { prompt->done(1); });
     std::thread engine([&answer] { answer = CDataReviewWidget::DriveOfflineCallBack(); });
-    EXPECT_TRUE(QTest::qWaitFor([&answer] { return answer != 99; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&answer] { return answer != 99; }, kMomentWithinMs));
     engine.join();
     EXPECT_EQ(answer.load(), CDeviceOfflineManager::AnswerRetry);
     page->Uninitialize();
@@ -512,7 +521,7 @@ protected:
         m_page->Uninitialize();
         delete m_page;
         // The popup and the dialogs go with deleteLater().
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // Types text into the box and searches; true when the search ended.
@@ -572,7 +581,7 @@ protected:
 TEST_F(DataReviewTest, AScanWithFilesOpensTheBrowserWithoutMovingOn)
 {
     QSignalSpy codes(m_page, &CDataReviewWidget::signalDataReviewReturn);
-    QTest::qWait(700);
+    ASSERT_TRUE(MomentPassed(m_page));
     EXPECT_TRUE(codes.isEmpty());
     EXPECT_FALSE(m_browser->isHidden());
     EXPECT_TRUE(m_search->isHidden());
@@ -647,7 +656,7 @@ TEST_F(DataReviewTest, ABlankBoxStartsNothingAndClosesThePopup)
     m_page->slotSearchActionClick(false);
     EXPECT_TRUE(m_search->isHidden());
     EXPECT_FALSE(m_browser->isHidden());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, kMomentWithinMs));
 }
 
 TEST_F(DataReviewTest, PopupClosedByItsButtonOrLeftThroughAHistoryChipGoesSafely)
@@ -661,7 +670,7 @@ TEST_F(DataReviewTest, PopupClosedByItsButtonOrLeftThroughAHistoryChipGoesSafely
     QPointer<CSearchSettingWidget> popup = OpenPopup();
     ASSERT_FALSE(popup.isNull());
     QTest::mouseClick(popup->TitleBar()->CloseButton(), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, kMomentWithinMs));
 
     popup = OpenPopup();
     ASSERT_FALSE(popup.isNull());
@@ -672,7 +681,7 @@ TEST_F(DataReviewTest, PopupClosedByItsButtonOrLeftThroughAHistoryChipGoesSafely
     EXPECT_EQ(chip->text(), "report");
     QSignalSpy finished(m_search, &CSearchWidget::signalSearchFinish);
     QTest::mouseClick(chip, Qt::LeftButton);  // searches, and closes the popup from inside its own signal
-    EXPECT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, kMomentWithinMs));
     ASSERT_TRUE(finished.count() > 0 || finished.wait(30000));
     EXPECT_EQ(SearchList()->rowCount(), 2);
 }
@@ -700,14 +709,14 @@ TEST_F(DataReviewTest, ThePopupsDesktopCloseKeepsTheTypedTextAsItsDrawnCloseDoes
         ASSERT_FALSE(popup.isNull());
         QTest::keyClicks(m_edit, QString::fromUtf8(way.typed));
         way.close(popup);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, 2000)) << "the popup goes";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, kMomentWithinMs)) << "the popup goes";
         m_edit->clear();
         popup = OpenPopup();
         ASSERT_FALSE(popup.isNull());
         EXPECT_TRUE(popup->History(kSearchKindName).contains(QString::fromUtf8(way.typed)))
             << popup->History(kSearchKindName).join(", ").toStdString();
         popup->slotCloseBtnClicked(false);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, kMomentWithinMs));
     }
 }
 

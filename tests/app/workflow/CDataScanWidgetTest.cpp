@@ -30,6 +30,7 @@
 
 #include "CEngineTask.h"
 #include "CFailingFuseFile.h"
+#include "CImportScanDataThread.h"
 #include "Common/CDRDeviceCall.h"
 #include "DiskImageTools.h"
 #include "EngineDriveCalls.h"
@@ -71,15 +72,11 @@ constexpr uint64_t kFailingPoints = 20;
 constexpr uint64_t kPartitionStart = 0x100000;  // 1 MiB
 constexpr uint64_t kPartitionEnd = 0x2900000;   // 41 MiB
 
-// An import left to run lasts at least a second, so one stopped 100 ms in
-// would end some 900 ms after its stop; under ThreadSanitizer the engine's
-// filing of even a small record takes several times as long, and gets more
-// of that time, short of it.
-#if defined(__SANITIZE_THREAD__)
-constexpr qint64 kStopEndsWithinMs = 800;
-#else
-constexpr qint64 kStopEndsWithinMs = 500;
-#endif
+// An import made to last this long unless stopped, and the bound its stop
+// ends it within on a machine kept busy: far apart, so that an end within
+// the bound was the stop's.
+constexpr uint32_t kLongImportMs = 120000;
+constexpr int kStopEndsWithinMs = 30000;
 
 // The fixture disk (41 MiB) is walked, carved or imported in under three
 // seconds under the sanitizers; more than twice that for a loaded machine.
@@ -643,13 +640,14 @@ TEST_F(CDataScanWidgetTest, ImportedRecordGivesTheSameTreesAndLastsASecond)
 TEST_F(CDataScanWidgetTest, StopEndsAnImportWithinMoments)
 {
     const QString record = DeepRecord();
+    CImportScanDataThread::SetMinimumImportMs(kLongImportMs);
     CDataScanWidget* page = StartImport(QString(record));
-    QTest::qWait(100);
     QElapsedTimer clock;
     clock.start();
     page->slotStopScan(false);
-    EXPECT_EQ(WaitForCode(1000), kDataScanResults);
-    EXPECT_LT(clock.elapsed(), kStopEndsWithinMs);
+    EXPECT_EQ(WaitForCode(kStopEndsWithinMs), kDataScanResults);
+    CImportScanDataThread::SetMinimumImportMs(CImportScanDataThread::kMinimumImportMs);
+    EXPECT_LT(clock.elapsed(), kStopEndsWithinMs) << "the import ran out rather than stopped";
 }
 
 // A record of many files takes the engine a while to file; the page is left
