@@ -70,8 +70,9 @@ TEST(NtfsBootView, SizeFieldsDecodeAndEncode)
         const CNtfsBootView view = *CNtfsBootView::FromBlock(BlockOf(boot));
         EXPECT_EQ(view.SectorsPerCluster(), c.sectorsPerCluster);
         EXPECT_EQ(view.RecordBytes(), c.recordBytes);
-        if (c.sectorsPerCluster != 0)
+        if (c.sectorsPerCluster != 0) {
             EXPECT_EQ(CNtfsBootView::SectorsPerClusterField(c.sectorsPerCluster), c.clusterField);
+        }
     }
     EXPECT_EQ(CNtfsBootView::RecordSizeField(1024), 0xF6u);
     EXPECT_EQ(CNtfsBootView::RecordSizeField(4096), 0xF4u);

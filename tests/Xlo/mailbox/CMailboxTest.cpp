@@ -323,7 +323,9 @@ TEST(CMailboxTest, ReaderRefusesHeadersItCannotTrust)
         raw.Put32(20, c.length);
         std::vector<uint8_t> taken;
         EXPECT_EQ(CMailboxHeader(raw.bytes, sizeof(raw.bytes)).Take(taken), c.expected);
-        if (c.expected == eMailboxTake::Taken) EXPECT_EQ(taken.size(), c.length);
+        if (c.expected == eMailboxTake::Taken) {
+            EXPECT_EQ(taken.size(), c.length);
+        }
     }
 }
 

@@ -39,7 +39,9 @@ TEST(CRecoveryBaseWidgetTest, ButtonsAsAsked)
         CBasePage page(nullptr, c.back, c.home, false, 46);
         ASSERT_EQ(page.Back() != nullptr, c.back);
         ASSERT_EQ(page.Home() != nullptr, c.home);
-        if (c.back) EXPECT_EQ(page.Back()->size(), QSize(70, 30));
+        if (c.back) {
+            EXPECT_EQ(page.Back()->size(), QSize(70, 30));
+        }
         if (c.home) {
             EXPECT_EQ(page.Home()->size(), QSize(80, 50));
             EXPECT_EQ(page.Home()->objectName(), "btBackHomePage");

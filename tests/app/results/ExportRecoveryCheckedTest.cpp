@@ -74,8 +74,9 @@ TEST_F(ExportRecoveryTest, CheckedFilesComeBackIntoTheDatedFolder)
         for (const tagFixtureFile& file : kFiles) {
             if (file.bytes > 2 * kMiB && c.files < kFileCount) continue;
             EXPECT_EQ(written.count(file.name), 1u) << file.name;
-            if (written.count(file.name))
+            if (written.count(file.name)) {
                 EXPECT_TRUE(written.at(file.name) == PatternFiller(file.bytes, file.seed)) << file.name;
+            }
         }
         const std::vector<CExportFileItem> rows = Rows(page);
         EXPECT_EQ(rows.size(), ticked);

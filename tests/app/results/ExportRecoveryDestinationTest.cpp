@@ -75,7 +75,9 @@ TEST_F(ExportRecoveryTest, TheDestinationPageStatusTable)
         EXPECT_EQ(page.findChild<QPushButton*>("exportConfirmButton")->isEnabled(), c.confirmEnabled);
         QLabel* needed = page.findChild<QLabel*>("exportNeededLabel");
         EXPECT_EQ(needed->isHidden(), c.status != CExportPathSelectWidget::kStatusUsable);
-        if (c.status == CExportPathSelectWidget::kStatusUsable) EXPECT_EQ(needed->text(), Utf8("所需空间：1.50 MB"));
+        if (c.status == CExportPathSelectWidget::kStatusUsable) {
+            EXPECT_EQ(needed->text(), Utf8("所需空间：1.50 MB"));
+        }
         QSignalSpy confirmed(&page, &CExportPathSelectWidget::signalExportBtnClicked);
         if (c.status == CExportPathSelectWidget::kStatusScannedDrive) {
             bool asked = false;

@@ -224,7 +224,8 @@ TEST_F(FrozenDestinationCallTest, EachCallThatChangesTheDestinationIsLeftWhenItH
                 dialog.show();
                 CloseFromWindowSystem(&dialog);
             }
-            QTest::qWaitFor([&page] { return page.IsFinished(); }, kEndWithinMs);
+            EXPECT_TRUE(QTest::qWaitFor([&page] { return page.IsFinished(); }, kEndWithinMs))
+                << "the recovery did not end";
             EXPECT_LT(std::chrono::steady_clock::now() - asked, kEndWithin) << "the end waited on the destination";
             EXPECT_TRUE(CFreezableExt4Mount::WaitForHeldWriter(kHeldWithin))
                 << "the call does not wait on the frozen destination";

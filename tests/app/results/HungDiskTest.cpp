@@ -341,7 +341,8 @@ TEST_F(HungDiskTest, AStopEndsARecoveryWhoseDiskHangsAtOnce)
             const auto asked = std::chrono::steady_clock::now();
             if (c.bySignal) {
                 ASSERT_EQ(raise(SIGTERM), 0);
-                QTest::qWaitFor([&page] { return page.IsFinished(); }, kStopWithinMs);
+                EXPECT_TRUE(QTest::qWaitFor([&page] { return page.IsFinished(); }, kStopWithinMs))
+                    << "the signal did not end the recovery";
             } else {
                 page.Stop();
             }
@@ -438,7 +439,8 @@ TEST_F(HungDiskTest, ARecoveryWhoseDestinationStopsTakingWritesEndsAtOnce)
                 GetTarskLogger()->SetLevel(0, 1);
                 ASSERT_EQ(raise(SIGTERM), 0);
             }
-            QTest::qWaitFor([&page] { return page.IsFinished(); }, static_cast<int>(bound.count()));
+            EXPECT_TRUE(QTest::qWaitFor([&page] { return page.IsFinished(); }, static_cast<int>(bound.count())))
+                << "the recovery did not end";
             EXPECT_LT(std::chrono::steady_clock::now() - asked, bound) << "the end waited on the destination";
             ended.set_value();
             watchdog.wait();
@@ -453,7 +455,9 @@ TEST_F(HungDiskTest, ARecoveryWhoseDestinationStopsTakingWritesEndsAtOnce)
                           std::string::npos)
                     << logged;
             }
-            if (c.how == eEnd::Cancel) EXPECT_TRUE(told) << "the user was not told of the destination";
+            if (c.how == eEnd::Cancel) {
+                EXPECT_TRUE(told) << "the user was not told of the destination";
+            }
         }
         // The write goes through once thawed; the copy left behind names nothing.
         ASSERT_TRUE(volume.Freeze(false));
@@ -526,14 +530,19 @@ TEST_F(HungDiskTest, AStuckSingleCopyEndsAsARunAndItsDialogClosesOnceTheDiskAnsw
         const auto bound = std::chrono::milliseconds(c.how == eEnd::Cancel ? toldWithin : kStopWithinMs);
         WithinOrAbort("the copy's stop", bound, [&] {
             if (c.how == eEnd::Stop) page.Stop();
-            QTest::qWaitFor([&page] { return page.IsFinished(); }, static_cast<int>(bound.count()));
+            EXPECT_TRUE(QTest::qWaitFor([&page] { return page.IsFinished(); }, static_cast<int>(bound.count())))
+                << "the copy did not end";
         });
         ASSERT_TRUE(page.IsFinished()) << "the copy did not end while stuck";
         EXPECT_EQ(Status(page), QString::fromUtf8("数据恢复已停止：已恢复0个文件，1个文件未恢复"));
         EXPECT_NE(page.findChild<QProgressBar*>("exportProgressBar")->value(), 100);
-        if (c.how == eEnd::Cancel) EXPECT_TRUE(told) << "the user was not told of the disk";
+        if (c.how == eEnd::Cancel) {
+            EXPECT_TRUE(told) << "the user was not told of the disk";
+        }
         // The disk answers again; the call left behind returns.
-        if (frozen) ASSERT_TRUE(volume.Freeze(false));
+        if (frozen) {
+            ASSERT_TRUE(volume.Freeze(false));
+        }
         gate->Answer();
         ASSERT_TRUE(LeftCallsReturned()) << "the call left behind never returned";
         dialog->show();
@@ -648,7 +657,8 @@ TEST_F(HungDiskTest, ARecoveryIntoADestinationAlreadyFrozenEndsWithinSeconds)
                             &m_typeTree, &m_deletedTree, false, c.single ? 1 : kFileCount, c.single ? &record : nullptr,
                             QStringLiteral("file0.bin"));
             page.Stop();
-            QTest::qWaitFor([&page] { return page.IsFinished(); }, kStopWithinMs);
+            EXPECT_TRUE(QTest::qWaitFor([&page] { return page.IsFinished(); }, kStopWithinMs))
+                << "the recovery did not end";
             EXPECT_LT(std::chrono::steady_clock::now() - asked, kStopWithin)
                 << "the recovery waited on the destination";
             ended.set_value();

@@ -69,8 +69,9 @@ TEST(SearchPopupScreen, EachTabIsDrawnAndTheCalendarOpensBelowTheRangeIcon)
         EXPECT_TRUE(ShowsPicture(timePanel, panel->findChild<QWidget*>(name), popup)) << name << " is blank";
     // The panel's content keeps a margin from the popup's left side (10 of shadow, then 15).
     for (QWidget* part : panel->findChildren<QWidget*>())
-        if (part->isVisible() && part->parentWidget() == panel)
+        if (part->isVisible() && part->parentWidget() == panel) {
             EXPECT_GE(part->mapTo(popup, QPoint(0, 0)).x(), 25) << part->objectName().toStdString();
+        }
     const QPoint expected = icon->mapToGlobal(QPoint(0, 0)) + QPoint(-128, 24);
     const struct {
         const char* widget;

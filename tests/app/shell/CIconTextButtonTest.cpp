@@ -92,7 +92,9 @@ TEST(CIconTextButton, EachLookPaintsItsColoursIdleHoveredAndPressed)
             EXPECT_NE(image.pixel(kWidth - 3, kHeight / 2), kHover.rgba()) << "filled although not hovered";
         }
         EXPECT_TRUE(HasColourNear(image, TextArea(c.look), c.text, 6));
-        if (c.absent.isValid()) EXPECT_FALSE(HasColourNear(image, TextArea(c.look), c.absent, 6));
+        if (c.absent.isValid()) {
+            EXPECT_FALSE(HasColourNear(image, TextArea(c.look), c.absent, 6));
+        }
     }
 }
 

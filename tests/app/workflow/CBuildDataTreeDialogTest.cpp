@@ -49,7 +49,9 @@ TEST_F(CBuildDataTreeDialogTest, EndsAfterRebuildWithOrWithoutRepair)
         QSignalSpy finished(dialog.data(), &QDialog::finished);
         const bool deep = c.scanType == 1 || c.scanType == 5;
         if (c.buildTicks > 0) dialog->slotBuildTreeTimeout();
-        if (dialog) EXPECT_EQ(dialog->TipsText(), c.tipsAfter);
+        if (dialog) {
+            EXPECT_EQ(dialog->TipsText(), c.tipsAfter);
+        }
         if (deep) {
             ASSERT_EQ(finished.count(), 0) << "a deep scan's dialog waits for the repair";
             // The repair task of an empty tree ends within moments.

@@ -259,8 +259,8 @@ protected:
     // The page's code; 0 when none came within the patience.
     int WaitForCode(int patienceMs = kCodeWithinMs)
     {
-        QTest::qWaitFor([this] { return !m_spy->isEmpty(); }, patienceMs);
-        return m_spy->isEmpty() ? 0 : m_spy->takeFirst().at(0).toInt();
+        const bool came = QTest::qWaitFor([this] { return !m_spy->isEmpty(); }, patienceMs);
+        return came ? m_spy->takeFirst().at(0).toInt() : 0;
     }
 
     QString DeepRecord()

@@ -262,7 +262,9 @@ TEST_F(CPartionModeWidgetTest, ASearchOfADiskThatWentSaysItIsNoLongerAvailable)
         page.slotDiskItemSelectionClick(goneRow, 0);
         OfferDisks(*s_folder, {stays}, std::string());
         CPartionModeWidget other(nullptr);
-        if (listedSince) ASSERT_TRUE(Load(other));
+        if (listedSince) {
+            ASSERT_TRUE(Load(other));
+        }
         QString told;
         OnModalDialog([&told](QDialog* shown) {
             for (QLabel* label : shown->findChildren<QLabel*>()) told += label->text();

@@ -158,7 +158,9 @@ TEST_F(ModePagesTest, TilesShowTheFreeSpaceTheFileSystemTells)
         auto* bar = tile->findChild<QProgressBar*>("partionProgress");
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(bar->isVisibleTo(tile), row.bar);
-        if (row.bar) EXPECT_EQ(bar->value(), row.used);
+        if (row.bar) {
+            EXPECT_EQ(bar->value(), row.used);
+        }
     }
     page.Uninitialize(true);
 }
@@ -577,7 +579,9 @@ TEST_F(ModePagesTest, RescanFindsTheRememberedPartition)
             } else {
                 EXPECT_EQ(choice.row, expected[p]) << p;
             }
-            if (p > 0) EXPECT_EQ(choice.fileSystem, 42) << p;
+            if (p > 0) {
+                EXPECT_EQ(choice.fileSystem, 42) << p;
+            }
         }
     }
     for (CBaseModeWidget* page : std::vector<CBaseModeWidget*>{&quick, &format, &deep}) page->Uninitialize(true);

@@ -78,7 +78,9 @@ protected:
         std::unique_ptr<CDialogAnswer> greeting;
         if (deep) greeting = std::make_unique<CDialogAnswer>(1, kDeepGreeting);
         ASSERT_TRUE(WaitForPage(Manager(), CRecoveryManagerWidgetProbe::kResults));
-        if (greeting) ASSERT_TRUE(QTest::qWaitFor([&] { return greeting->Seen(); }, 5000));
+        if (greeting) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return greeting->Seen(); }, 5000));
+        }
         KeepRecord();
     }
     // A deep scan's record, written by a controller of its own; empty when

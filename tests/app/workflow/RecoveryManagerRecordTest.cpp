@@ -130,8 +130,9 @@ TEST_F(CRecoveryManagerWidgetTest, TeardownEndsARunningScanOrImport)
     release.join();
     EXPECT_EQ(GetScanDrive()->GetTaskState(kThreadScan), kThreadStateNotRunning);
     for (int i = 0; i < Probe::kPageCount; ++i)
-        if (i != Probe::kHome && i != Probe::kRecommend)
+        if (i != Probe::kHome && i != Probe::kRecommend) {
             EXPECT_EQ(Probe::Page(m, static_cast<Probe::ePage>(i)), nullptr) << i;
+        }
     EXPECT_EQ(Probe::Current(m), Probe::kHome);
 }
 

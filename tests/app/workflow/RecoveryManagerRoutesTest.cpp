@@ -174,7 +174,9 @@ TEST_F(CRecoveryManagerWidgetTest, RoutesWithoutAScan)
                 if (life.first == i) expected = life.second;
             const eLife actual = LifeOf(before[i], raw[i], Probe::Page(m, static_cast<Probe::ePage>(i)));
             EXPECT_STREQ(LifeName(actual), LifeName(expected)) << "page " << i;
-            if (actual == kGone) EXPECT_TRUE(before[i].isNull()) << "page " << i << " left but was not deleted";
+            if (actual == kGone) {
+                EXPECT_TRUE(before[i].isNull()) << "page " << i << " left but was not deleted";
+            }
         }
         m_manager.reset();
         Settle();

@@ -66,10 +66,11 @@ TEST_F(WizardScreenshotTest, ScanKindPage)
         EXPECT_TRUE(HasColourNear(image, area, kDarkText, 60)) << "option text";
         EXPECT_TRUE(HasColourNear(image, area, kAccent, 30)) << "option icon";
         const QRgb corner = image.pixel(area.left() + 3, area.top() + 3);
-        if (option->IsChecked())
+        if (option->IsChecked()) {
             EXPECT_NE(corner, Opaque(249, 249, 249)) << "the checked option is tinted";
-        else
+        } else {
             EXPECT_EQ(corner, Opaque(249, 249, 249));
+        }
     }
     const QRect start = Inside(page->findChild<QPushButton*>("commonBtn"), page);
     EXPECT_TRUE(HasColourNear(image, start, kAccent, 10)) << "start button";

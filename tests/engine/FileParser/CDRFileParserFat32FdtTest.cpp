@@ -54,7 +54,9 @@ TEST(CDRFileParserFat32FdtTest, RatesDirectoryHeaders)
         CDRRefPtr<IDRFileParser> parser = DirectoryAt(0);
         long long size = 0;
         EXPECT_EQ(parser->CheckFileFormat(bytes.data(), 512, size, 0), c.expected);
-        if (c.expected) EXPECT_EQ(NodeOf(*parser)->GetNodeIndex(), 5u);
+        if (c.expected) {
+            EXPECT_EQ(NodeOf(*parser)->GetNodeIndex(), 5u);
+        }
     }
 }
 
@@ -207,7 +209,9 @@ TEST_P(CFat32ImageScan, FindsTheVolumeStructures)
     ASSERT_TRUE(RunMtool("mcopy", image, {local, "::/docs/gone file.txt"}));
     ASSERT_TRUE(RunMtool("mcopy", image, {local, "::/docs/sub/notes.txt"}));
     ASSERT_TRUE(RunMtool("mdel", image, {"::/docs/gone file.txt"}));
-    if (GetParam()) ASSERT_TRUE(WriteFileBytes(image, 3, {'M', 'S', 'D', 'O', 'S', '5', '.', '0'}));
+    if (GetParam()) {
+        ASSERT_TRUE(WriteFileBytes(image, 3, {'M', 'S', 'D', 'O', 'S', '5', '.', '0'}));
+    }
     const std::vector<uint8_t> boot = ReadFileBytes(image, 0, 512);
     const uint64_t reservedSectors = ReadLe16(ByteSpan(boot), 14);
     const uint64_t fatSectors = ReadLe32(ByteSpan(boot), 36);

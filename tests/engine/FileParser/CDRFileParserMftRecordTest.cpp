@@ -66,7 +66,9 @@ TEST(CDRFileParserMftRecordTest, RatesRecordHeaders)
         long long size = 0;
         EXPECT_EQ(parser->CheckFileFormat(bytes.data(), 1024, size, 0), c.expected);
         EXPECT_EQ(static_cast<CDRFileParserMftRecord*>(parser.Get())->GetRecordSize(), c.recordSize);
-        if (c.expected > 0) EXPECT_EQ(NodeOf(*parser)->GetNodeIndex(), 41u);
+        if (c.expected > 0) {
+            EXPECT_EQ(NodeOf(*parser)->GetNodeIndex(), 41u);
+        }
     }
 }
 

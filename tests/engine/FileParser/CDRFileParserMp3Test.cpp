@@ -29,8 +29,7 @@ CDRRefPtr<CDRFileParserMgr> Mp3Registry()
 // An ID3v2.3 tag whose synchsafe size bytes are given.
 std::vector<uint8_t> Tag(std::vector<uint8_t> size = {0, 0, 2, 1}, uint8_t version = 3)
 {
-    std::vector<uint8_t> out = {'I', 'D', '3', version, 0, 0};
-    out.insert(out.end(), size.begin(), size.end());
+    std::vector<uint8_t> out = {'I', 'D', '3', version, 0, 0, size.at(0), size.at(1), size.at(2), size.at(3)};
     const size_t length = 10 + ((size[0] << 21) | (size[1] << 14) | (size[2] << 7) | size[3]);
     out.resize(length, 0x20);
     return out;

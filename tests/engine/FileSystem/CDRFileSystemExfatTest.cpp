@@ -541,7 +541,9 @@ TEST(CDRFileSystemExfatChainTest, ABitmapLargerThanTheDeviceCostsNoMoreThanTheDe
     EXPECT_TRUE(fs->IsCluserFree(kClaimed)) << "past the device";
     EXPECT_TRUE(dynamic_cast<CDRFileSystemExfat&>(*fs).IsMapFromAllocationBitmap());
     for (const auto& read : handle->Reads()) {
-        if (static_cast<uint64_t>(read.first) < image.size()) EXPECT_LE(read.second, image.size()) << read.first;
+        if (static_cast<uint64_t>(read.first) < image.size()) {
+            EXPECT_LE(read.second, image.size()) << read.first;
+        }
     }
 }
 

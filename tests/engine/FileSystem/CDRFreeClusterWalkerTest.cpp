@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace NORV {
@@ -36,8 +37,8 @@ constexpr unsigned long long kCluster = 10;
 // Eight bytes of used clusters then free ones: a word of 64 used clusters.
 std::vector<uint8_t> UsedWordThen(std::vector<uint8_t> rest)
 {
-    std::vector<uint8_t> bytes(8, 0xFF);
-    bytes.insert(bytes.end(), rest.begin(), rest.end());
+    std::vector<uint8_t> bytes(8 + rest.size(), 0xFF);
+    std::copy(rest.begin(), rest.end(), bytes.begin() + 8);
     return bytes;
 }
 

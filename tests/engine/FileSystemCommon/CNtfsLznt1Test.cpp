@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,11 @@ std::vector<uint8_t> ChunkWithReference(const std::vector<uint8_t>& literals, ui
         }
     }
     const uint16_t header = static_cast<uint16_t>(0xB000 | (body.size() - 1));
-    std::vector<uint8_t> chunk = {static_cast<uint8_t>(header), static_cast<uint8_t>(header >> 8)};
-    chunk.insert(chunk.end(), body.begin(), body.end());
+    // The two bytes of the header, then the body.
+    std::vector<uint8_t> chunk(2 + body.size());
+    chunk[0] = static_cast<uint8_t>(header);
+    chunk[1] = static_cast<uint8_t>(header >> 8);
+    std::copy(body.begin(), body.end(), chunk.begin() + 2);
     return chunk;
 }
 

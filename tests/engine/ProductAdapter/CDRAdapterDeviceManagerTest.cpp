@@ -318,7 +318,9 @@ TEST(AdapterDeviceTask, ReleaseEndsTheTaskWhereverItWaits)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         tagTaskUnderTest t = MakeTask([&](CScriptedDeviceManager& m) { m.initializeUntilCancelled = c.duringListing; });
-        if (!c.duringListing) ASSERT_TRUE(WaitUntil([&] { return t.task->IsReady(); }));
+        if (!c.duringListing) {
+            ASSERT_TRUE(WaitUntil([&] { return t.task->IsReady(); }));
+        }
         const auto start = std::chrono::steady_clock::now();
         t.task = nullptr;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));

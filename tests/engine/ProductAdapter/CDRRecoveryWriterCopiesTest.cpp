@@ -289,10 +289,11 @@ TEST(RecoveryWriterCopies, DamagedAndShortCopiesAreNoSuccess)
         if (c.writtenBytes >= 0) {
             EXPECT_EQ(written[c.name].size(), static_cast<size_t>(c.writtenBytes));
         }
-        if (c.logged)
+        if (c.logged) {
             EXPECT_NE(reasons[c.name].find(c.logged), std::string::npos) << reasons[c.name];
-        else
+        } else {
             EXPECT_EQ(reasons[c.name], "");
+        }
     }
 }
 
@@ -320,7 +321,9 @@ TEST(RecoveryWriterCopies, TheSingleCopyJudgesEachDamagedFileAsTheRecoveryDoes)
         const tagSingleCopy single = CopySingle(volume.Adapter(), ids.at(c.name), singles.File(c.name));
         EXPECT_EQ(single.outcome, outcomes[c.name]);
         EXPECT_EQ(single.kept, c.writtenBytes >= 0);
-        if (single.kept) EXPECT_EQ(single.bytes.size(), static_cast<size_t>(c.writtenBytes));
+        if (single.kept) {
+            EXPECT_EQ(single.bytes.size(), static_cast<size_t>(c.writtenBytes));
+        }
     }
 }
 

@@ -87,7 +87,9 @@ TEST(CopyJudgement, EachCopyIsJudgedByWhatItSaw)
         });
         EXPECT_EQ(judged, c.judged);
         // Only a copy read whole with data in it is compared with the scan.
-        if (c.judged == eCopy::kDone || c.judged == eCopy::kHeadZeroed) EXPECT_TRUE(asked);
+        if (c.judged == eCopy::kDone || c.judged == eCopy::kHeadZeroed) {
+            EXPECT_TRUE(asked);
+        }
         EXPECT_EQ(CopyProblem(judged, evidence).empty(), judged == eCopy::kDone);
     }
 }

@@ -170,10 +170,11 @@ TEST_P(ZeroedSourceTest, NoCopyOfZerosIsKept)
         outcomes[outcome.name] = outcome.outcome;
         // Every copy not kept says why; every one kept is there.
         if (outcome.outcome == kOutcomeSuccess || outcome.outcome == kOutcomeDamaged ||
-            outcome.outcome == kOutcomeHeadZeroed)
+            outcome.outcome == kOutcomeHeadZeroed) {
             EXPECT_EQ(written.count(outcome.name), 1u) << outcome.name;
-        else
+        } else {
             EXPECT_EQ(written.count(outcome.name), 0u) << outcome.name;
+        }
     }
     const std::set<std::string> zeroed = Zeroed(c.zeroing);
     for (const tagVolumeFile& file : kFiles) {

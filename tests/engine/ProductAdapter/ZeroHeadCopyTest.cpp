@@ -116,14 +116,18 @@ TEST_P(ZeroHeadCopyTest, FilesThatOpenWithZerosAreKeptOnBothRoads)
         EXPECT_EQ(outcome->second, expected.outcome);
         const bool kept = expected.outcome != kOutcomeDataZeroed;
         ASSERT_EQ(written.count(shown), kept ? 1u : 0u);
-        if (kept) EXPECT_TRUE(written.at(shown) == expected.file.content) << "not byte-exact";
+        if (kept) {
+            EXPECT_TRUE(written.at(shown) == expected.file.content) << "not byte-exact";
+        }
 
         const auto id = FindShown(ids, expected.file);
         ASSERT_NE(id, ids.end());
         const tagSingleCopy single = CopySingle(disk.Adapter(), id->second, singles.File(shown));
         EXPECT_EQ(single.outcome, expected.outcome) << "the single-file copy";
         EXPECT_EQ(single.kept, kept);
-        if (kept) EXPECT_TRUE(single.bytes == expected.file.content) << "the single copy is not byte-exact";
+        if (kept) {
+            EXPECT_TRUE(single.bytes == expected.file.content) << "the single copy is not byte-exact";
+        }
     }
 }
 

@@ -128,7 +128,9 @@ TEST_F(CDRDeepScanFastPhaseTest, TheScanFilesTheDiskAsFirstRecordAndTheCarvedFil
             if (!record || record->GetFileType() != kDRFileTypeFileSystemRoot) continue;
             if (record->GetFileSize() != kDiskSectors * 512) continue;
             EXPECT_EQ(record->GetParentID(), wholeDiskRoots == 0 ? kDRNoId : 0ull) << "record " << id;
-            if (wholeDiskRoots == 0) EXPECT_EQ(id, 0) << "the scanned disk comes first";
+            if (wholeDiskRoots == 0) {
+                EXPECT_EQ(id, 0) << "the scanned disk comes first";
+            }
             ++wholeDiskRoots;
         }
         EXPECT_EQ(wholeDiskRoots, run.carvedRoot ? 2 : 1);

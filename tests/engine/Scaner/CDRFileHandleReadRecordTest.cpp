@@ -118,9 +118,15 @@ TEST(FileHandle, TheReadRecordTellsOfASourceThatShrank)
         EXPECT_EQ(info.sourceShrank, 0u) << "the device's own end is no shrink";
 
         ASSERT_EQ(::truncate(path.c_str(), half), 0);
-        if (c.readAcrossTheCut) EXPECT_EQ(handle->Read(half - 512, buffer.data(), 4096), 512);
-        if (c.mendBeforeTheRecord) ASSERT_EQ(::truncate(path.c_str(), static_cast<long long>(kDeviceBytes)), 0);
-        if (c.closeBeforeTheRecord) ASSERT_EQ(handle->Close(), 0);
+        if (c.readAcrossTheCut) {
+            EXPECT_EQ(handle->Read(half - 512, buffer.data(), 4096), 512);
+        }
+        if (c.mendBeforeTheRecord) {
+            ASSERT_EQ(::truncate(path.c_str(), static_cast<long long>(kDeviceBytes)), 0);
+        }
+        if (c.closeBeforeTheRecord) {
+            ASSERT_EQ(handle->Close(), 0);
+        }
         ASSERT_EQ(handle->GetReadInfo(&info), 0);
         EXPECT_EQ(info.sourceShrank, c.told);
         ASSERT_EQ(handle->GetReadInfo(&info), 0);

@@ -148,11 +148,11 @@ std::vector<uint8_t> ExtentValue(uint64_t lengthBytes, uint64_t physicalBlock, u
 
 std::vector<uint8_t> SiblingValue(uint64_t parentId, const std::string& name)
 {
-    std::vector<uint8_t> value(10, 0);
+    // The name and its closing zero follow the 10 bytes of the head.
+    std::vector<uint8_t> value(10 + name.size() + 1, 0);
     PutLe64(value, 0, parentId);
     PutLe16(value, 8, static_cast<uint16_t>(name.size() + 1));
-    value.insert(value.end(), name.begin(), name.end());
-    value.push_back(0);
+    std::copy(name.begin(), name.end(), value.begin() + 10);
     return value;
 }
 

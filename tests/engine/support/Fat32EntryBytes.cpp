@@ -65,7 +65,8 @@ std::vector<uint8_t> DirectoryHeader(uint32_t cluster, uint32_t parent, size_t s
 void FillEntries(std::vector<uint8_t>& bytes, size_t from, size_t to)
 {
     for (size_t k = from; k < to; ++k) {
-        char name[12];
+        // Room for any count; the entry takes the first 11 characters.
+        char name[32];
         std::snprintf(name, sizeof(name), "F%03zu    BIN", k - from);
         PutShort(bytes, k, name, kFat32File, static_cast<uint32_t>(100 + k), 1);
     }

@@ -105,17 +105,10 @@ Bytes BuildTiff(bool bigEndian, const std::vector<tagTiffText>& first, const std
 Bytes JpegSegment(uint8_t code, const Bytes& payload)
 {
     const size_t length = payload.size() + 2;
-    Bytes out = {0xFF, code, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
-    Append(out, payload);
-    return out;
+    return Concat({{0xFF, code, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)}, payload});
 }
 
-Bytes ExifSegment(const Bytes& tiff)
-{
-    Bytes payload = {'E', 'x', 'i', 'f', 0, 0};
-    Append(payload, tiff);
-    return JpegSegment(0xE1, payload);
-}
+Bytes ExifSegment(const Bytes& tiff) { return JpegSegment(0xE1, Concat({{'E', 'x', 'i', 'f', 0, 0}, tiff})); }
 
 Bytes CommentSegment(const std::string& text) { return JpegSegment(0xFE, ToBytes(text)); }
 

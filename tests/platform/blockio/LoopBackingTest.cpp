@@ -153,8 +153,12 @@ TEST(ReadPastCaches, ALoopDeviceAnswersWhileItsFileDoes)
         std::vector<uint8_t> buffer(512);
         ASSERT_EQ(blockio::ReadFully(opened.fd, buffer.data(), buffer.size(), kMiB).bytes, buffer.size());
 
-        if (c.file == eFile::Deleted) ASSERT_EQ(::unlink(image.c_str()), 0);
-        if (c.file == eFile::MountEnded) ASSERT_TRUE(mount->Kill());
+        if (c.file == eFile::Deleted) {
+            ASSERT_EQ(::unlink(image.c_str()), 0);
+        }
+        if (c.file == eFile::MountEnded) {
+            ASSERT_TRUE(mount->Kill());
+        }
         ::posix_fadvise(opened.fd, 0, 0, POSIX_FADV_DONTNEED);
         std::fill(buffer.begin(), buffer.end(), 0);
         const blockio::ReadResult r = blockio::ReadPastCaches(opened.fd, buffer.data(), buffer.size(), kMiB);
