@@ -19,7 +19,7 @@ function(tolvarec_add_all_subdirectories)
 endfunction()
 
 # tolvarec_add_gtest(NAME SOURCES a.cpp b.cpp LIBRARIES lib1 lib2 [LABELS label...] [OWN_MAIN]
-#                    [ONE_AT_A_TIME] [BESIDE target...])
+#                    [ONE_AT_A_TIME] [BESIDE target...] [TIMEOUT seconds])
 # One GoogleTest program. It runs whole as whole.NAME (label "whole"), so that
 # its fixtures are made once and no case leans on what another case left
 # behind in the process; with TOLVAREC_TEST_CASES its cases are also
@@ -31,8 +31,18 @@ endfunction()
 # ONE_AT_A_TIME: the cases share files beside the program that they cannot
 # tell apart (scan records named by drive and second, read back by later
 # steps), so no two of its runs overlap.
+# TIMEOUT: the program holds disks or freezes volumes in its cases; a case
+# that hangs on one fails the run at this bound (what the whole program needs
+# on a machine kept busy), not at CTest's 900 s. Each case run alone gets the
+# same bound.
 function(tolvarec_add_gtest name)
-  cmake_parse_arguments(T "OWN_MAIN;ONE_AT_A_TIME" "" "SOURCES;LIBRARIES;LABELS;BESIDE" ${ARGN})
+  cmake_parse_arguments(T "OWN_MAIN;ONE_AT_A_TIME" "TIMEOUT" "SOURCES;LIBRARIES;LABELS;BESIDE" ${ARGN})
+  set(whole_timeout 900)
+  set(case_timeout 300)
+  if(T_TIMEOUT)
+    set(whole_timeout ${T_TIMEOUT})
+    set(case_timeout ${T_TIMEOUT})
+  endif()
   # A missing source fails the configuration: a test program is never dropped silently.
   foreach(src IN LISTS T_SOURCES)
     if(NOT IS_ABSOLUTE ${src})
@@ -64,10 +74,11 @@ function(tolvarec_add_gtest name)
   endif()
   if(TOLVAREC_TEST_CASES)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-                         PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}" ${lock})
+                         PROPERTIES TIMEOUT ${case_timeout} ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}"
+                                    ${lock})
   endif()
   add_test(NAME whole.${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-  set_tests_properties(whole.${name} PROPERTIES TIMEOUT 900 ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+  set_tests_properties(whole.${name} PROPERTIES TIMEOUT ${whole_timeout} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                        LABELS "${T_LABELS};whole" ${lock})
 endfunction()
 

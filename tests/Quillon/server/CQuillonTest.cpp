@@ -52,7 +52,7 @@ std::vector<tagFakeRecord> Records(int type)
 
 tagQuillonSettings TestSettings()
 {
-    return tagQuillonSettings{"server-public-key-line", "client-private-key-line", "console.test"};
+    return tagQuillonSettings{"server-public-key-line", "client-private-key-line", "console.test", "", ""};
 }
 
 class CQuillonTest : public ::testing::Test {

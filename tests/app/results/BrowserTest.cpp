@@ -382,7 +382,7 @@ TEST_F(BrowserTest, TextThumbnailsArriveForEveryTileWithoutFreezingTheWindow)
         }
     }
     EXPECT_LT(longestStallMs, 1000) << "the interface thread was held";
-    for (const QString& name : {"large.txt", "t1.txt", "t2.txt", "t3.txt", "t4.txt"}) {
+    for (const QString& name : QStringList{"large.txt", "t1.txt", "t2.txt", "t3.txt", "t4.txt"}) {
         SCOPED_TRACE(name.toStdString());
         const QPixmap shown = list->index(RowOf(name), 0).data(QListModelCommon::kRolePicture).value<QPixmap>();
         EXPECT_EQ(shown.size(), QSize(CGetFileIcon::kThumbnailSide, CGetFileIcon::kThumbnailSide))

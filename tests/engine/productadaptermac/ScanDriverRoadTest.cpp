@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "AdapterTestBed.h"
@@ -35,12 +33,6 @@ namespace {
 
 using Item = CRecordingTreeCtrl::Item;
 constexpr uint64_t kMiB = 1024 * 1024;
-
-std::string ReadWhole(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // An MBR disk whose FAT32 volume "CARD" holds DCIM { a.jpg, b.jpg } and Docs { notes.txt }.
 bool MakeCardDisk(const CTestFolder& folder, const std::string& disk)

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -505,43 +506,98 @@ CFreezableExt4Mount::~CFreezableExt4Mount()
     if (!m_loop.empty()) RunTool({"losetup", "-d", m_loop});
 }
 
+namespace {
+
+// The watcher of a frozen volume, run by bash as `watcher MOUNT LOOP PID`.
+// Its input ending (the test lets go) thaws the volume, says "thawed" and
+// ends. So does the death of the process PID, though a thread of it stuck
+// on the volume keeps it from ending and its end of the input open: its main
+// thread gone, or a kill pending (SIGKILL, bit 8 of the pending masks, which
+// an ending process also sets on its other threads). The volume is then
+// unmounted and its loop device detached once the process is gone. The
+// process is looked at five times a second.
+constexpr char kFreezeWatcher[] = R"(trap '' PIPE INT TERM HUP QUIT
+dying() {
+  [ -r "/proc/$1/status" ] || return 0
+  while read -r key value _; do
+    case "$key" in
+      State:) case "$value" in Z|X) return 0 ;; esac ;;
+      SigPnd:|ShdPnd:) (( 0x$value & 0x100 )) && return 0 ;;
+    esac
+  done < "/proc/$1/status"
+  return 1
+}
+while :; do
+  read -r -t 0.2 _
+  if [ $? -le 128 ]; then fsfreeze -u "$1" && echo thawed; exit 0; fi
+  dying "$3" && break
+done
+fsfreeze -u "$1"
+for _ in $(seq 300); do [ -e "/proc/$3" ] || break; sleep 0.2; done
+umount -l "$1"
+losetup -d "$2"
+)";
+
+// How long a watcher told to let go may take to thaw the volume.
+constexpr int kThawWithinMs = 30000;
+
+}  // namespace
+
 bool CFreezableExt4Mount::Freeze(bool frozen)
 {
     const std::lock_guard<std::mutex> hold(m_lock);
     if (m_path.empty()) return false;
-    if (frozen == (m_thawer > 0)) return true;
+    if (frozen == (m_letGo >= 0)) return true;
     if (!frozen) {
-        // The thawer thaws the volume as its pipe closes, and is waited for.
-        ::close(m_thawerPipe);
-        m_thawerPipe = -1;
-        int status = 0;
-        while (::waitpid(m_thawer, &status, 0) < 0 && errno == EINTR) {}
-        m_thawer = -1;
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        ::close(m_letGo);
+        m_letGo = -1;
+        std::string said;
+        pollfd output{m_thawed, POLLIN, 0};
+        char bytes[64];
+        ssize_t got = 0;
+        while (::poll(&output, 1, kThawWithinMs) > 0 && (got = ::read(m_thawed, bytes, sizeof(bytes))) > 0)
+            said.append(bytes, static_cast<size_t>(got));
+        ::close(m_thawed);
+        m_thawed = -1;
+        return said == "thawed\n";
     }
-    // Started first: however this process ends, its end of the pipe closes
-    // and the volume is thawed, never left holding the machine's writes.
-    int ends[2] = {-1, -1};
-    if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+    // Started first, in a session of its own (setsid -f forks and leaves it
+    // to init): a test runner that kills this process and its children, or
+    // a terminal's Ctrl-C, does not end the watcher with it.
+    int input[2] = {-1, -1}, output[2] = {-1, -1};
+    if (FindTool("setsid").empty() || FindTool("bash").empty()) return false;
+    if (::pipe2(input, O_CLOEXEC) != 0) return false;
+    if (::pipe2(output, O_CLOEXEC) != 0) {
+        ::close(input[0]);
+        ::close(input[1]);
+        return false;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> argv = {"sh", "-c", "read line; exec fsfreeze -u \"$1\"", "sh", m_path};
+    std::vector<std::string> argv = {
+        "setsid", "-f", "bash", "-c", kFreezeWatcher, "watcher", m_path, m_loop, std::to_string(::getpid())};
     std::vector<char*> args;
     for (std::string& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
     pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, "/bin/sh", &actions, nullptr, args.data(), environ);
+    const std::string setsid = FindTool("setsid");
+    const int rc = ::posix_spawn(&pid, setsid.c_str(), &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(ends[0]);
-    if (rc != 0) {
-        ::close(ends[1]);
+    ::close(input[0]);
+    ::close(output[1]);
+    int status = 0;
+    if (rc == 0)
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    if (rc != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        ::close(input[1]);
+        ::close(output[0]);
         return false;
     }
-    m_thawer = pid;
-    m_thawerPipe = ends[1];
+    m_letGo = input[1];
+    m_thawed = output[0];
     return RunTool({"fsfreeze", "-f", m_path});
 }
 

@@ -192,8 +192,11 @@ private:
 // An ext4 volume of its own on a loop device of its own, whose writes can be
 // held (fsfreeze): while frozen, a write, a create, a rename or a removal in
 // it neither returns nor fails, as on a destination that stops taking
-// writes; reads go on. A process of its own thaws the volume should the test
-// end while it is frozen. Thawed, unmounted and detached with the object,
+// writes; reads go on. A watcher process of its own, in a session of its
+// own, thaws the volume should the test die while it is frozen (a thread
+// stuck on the volume then keeps the dying process and all it holds open),
+// and unmounts and detaches it once the process is gone. Thawed, unmounted
+// and detached with the object,
 // whatever is still open in it. Path() is empty when that cannot be done
 // here (no root, no mkfs.ext4 or fsfreeze), Why() then saying what failed.
 class CFreezableExt4Mount {
@@ -217,8 +220,8 @@ private:
     std::string m_path;
     std::string m_why;
     std::mutex m_lock;
-    int m_thawer = -1;      // the process that thaws the volume once its pipe closes
-    int m_thawerPipe = -1;  // its write end, while frozen
+    int m_letGo = -1;   // while frozen: the watcher's input, whose end thaws the volume
+    int m_thawed = -1;  // while frozen: the watcher's output, "thawed" once it did
 };
 
 // An ext4 volume of its own with half its blocks kept for root (mkfs.ext4

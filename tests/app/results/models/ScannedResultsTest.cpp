@@ -498,7 +498,7 @@ TEST_F(ScannedResultsTest, PreviewScalesOnlyPicturesWiderThan590Pixels)
         CFilePreviewDialog* dialog = Preview(c.name);
         auto* page = qobject_cast<CImagePreviewWidget*>(ResultPage(dialog));
         ASSERT_NE(page, nullptr);
-        EXPECT_EQ(page->PictureLabel()->pixmap()->size(), c.shown);
+        EXPECT_EQ(page->PictureLabel()->pixmap(Qt::ReturnByValue).size(), c.shown);
         if (std::string(c.name) == "w640.png") {
             dialog->show();
             const QImage picture = GrabScreenshot(dialog, "preview_picture");
