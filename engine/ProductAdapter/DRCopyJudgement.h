@@ -55,11 +55,11 @@ tagReadDamage ReadDamageOf(IDRFileStream* stream, IDRFileHandle* device);
 
 // What a copy saw beside its bytes.
 struct tagCopyEvidence {
-    unsigned long long fileBytes = 0;     // the file's size in its record
-    unsigned long long offeredBytes = 0;  // what its stream holds of them
-    tagReadDamage damage;                 // read as zeros while the copy read
+    unsigned long long fileBytes = 0;            // the file's size in its record
+    unsigned long long offeredBytes = 0;         // what its stream holds of them
+    tagReadDamage damage;                        // read as zeros while the copy read
     eSourceLoss sourceLoss = eSourceLoss::None;  // why its disk reads nothing now (SourceLossOf)
-    bool dataReused = false;              // a deleted file's clusters are in use by a live file now
+    bool dataReused = false;                     // a deleted file's clusters are in use by a live file now
 };
 
 // Judges a copy whose block loop ended as `end` (CopyOf); `matchesScan` is

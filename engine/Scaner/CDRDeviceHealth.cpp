@@ -62,7 +62,9 @@ std::shared_ptr<CDRDeviceHealth> CDRDeviceHealth::OfMedium(int fd)
     const std::lock_guard<std::mutex> hold(healths.lock);
     std::weak_ptr<CDRDeviceHealth>& kept = healths.byMedium[*key];
     std::shared_ptr<CDRDeviceHealth> health = kept.lock();
-    if (!health) {
+    // A medium found gone for good that opens again came back: it starts
+    // sound. One that only stopped answering is probed by the next act on it.
+    if (!health || (health->IsGone() && !health->IsSilent())) {
         health = std::make_shared<CDRDeviceHealth>();
         kept = health;
     }
@@ -79,6 +81,8 @@ bool CDRDeviceHealth::NoteGone(eSourceLoss cause)
 }
 
 bool CDRDeviceHealth::IsGone() const { return m_gone.load() || m_unanswered->load(); }
+
+bool CDRDeviceHealth::FoundGone() const { return m_gone.load(); }
 
 bool CDRDeviceHealth::IsSilent() const
 {

@@ -34,6 +34,9 @@ public:
     bool NoteGone(eSourceLoss cause);
     // Whether nothing can be read of it now: gone, or a call on it left.
     bool IsGone() const;
+    // Whether a read found it gone or silent; a call left by a run the user
+    // ended is no such finding until the next read meets it.
+    bool FoundGone() const;
     // Whether it stopped answering (may answer again) rather than went.
     bool IsSilent() const;
     // Why nothing is read now; None while it is read.

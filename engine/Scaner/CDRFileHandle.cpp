@@ -511,7 +511,7 @@ int CDRFileHandle::GetReadInfo(tagFILE_HANDLE_READ_INFO* info)
     *info = tagFILE_HANDLE_READ_INFO{};
     // A source gone is told in every record: the scan it cut is not whole.
     const bool givenUp = m_health->GivenUp();
-    info->sourceGone = m_health->IsGone() ? 1 : 0;
+    info->sourceGone = m_health->FoundGone() ? 1 : 0;
     info->sourceShrank = m_bSourceShrank || m_bScannedPastEnd || smaller || givenUp || info->sourceGone != 0 ? 1 : 0;
     info->lossCause = static_cast<unsigned long long>(info->sourceGone != 0     ? m_health->Cause()
                                                       : givenUp                 ? eSourceLoss::StoppedAnswering

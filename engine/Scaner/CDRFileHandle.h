@@ -148,8 +148,8 @@ private:
     std::shared_ptr<CDRDeviceHealth> m_health = std::make_shared<CDRDeviceHealth>();
     std::atomic<long long> m_answeredPosition{-1};  // the first sector read well, past the base offset
     unsigned int m_answeredBytes = 0;
-    int m_users = 0;                    // Holds not yet ended
-    bool m_openedByHold = false;        // the descriptor goes with the last LetGo
+    int m_users = 0;              // Holds not yet ended
+    bool m_openedByHold = false;  // the descriptor goes with the last LetGo
     std::atomic<bool> m_bNeedSipDriver{false};
 };
 

@@ -201,7 +201,7 @@ private:
     bool IsLatest() const;
 
     eEngineTask m_task;
-    uint64_t m_run = 0;  // 0 until a run began
+    uint64_t m_run = 0;                 // 0 until a run began
     std::optional<pthread_t> m_thread;  // the run's, by which its device calls are kept
     std::shared_ptr<CRunEnd> m_end;
     bool m_endHandedOn = false;

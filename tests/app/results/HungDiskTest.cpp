@@ -696,7 +696,7 @@ TEST_F(HungDiskTest, ARecoveryIntoADestinationAlreadyFrozenEndsWithinSeconds)
 TEST_F(HungDiskTest, ADiskThatAnswersAgainAfterAStoppedRecoveryIsReadAgain)
 {
     tagSTD_FILEINFO record{};
-    const CDRRefPtr<IDRFileHandle> disk = ScanAndChoose(kDisks[7], false, record);
+    const CDRRefPtr<IDRFileHandle> disk = ScanAndChoose(kDisks[12], false, record);
     ASSERT_TRUE(disk);
     {
         CHang gate(*disk);

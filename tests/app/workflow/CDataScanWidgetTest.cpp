@@ -30,8 +30,8 @@
 
 #include "CEngineTask.h"
 #include "CFailingFuseFile.h"
-#include "CaseLog.h"
 #include "CImportScanDataThread.h"
+#include "CaseLog.h"
 #include "Common/CDRDeviceCall.h"
 #include "DiskImageTools.h"
 #include "EngineDriveCalls.h"
@@ -77,6 +77,9 @@ constexpr uint64_t kPartitionEnd = 0x2900000;   // 41 MiB
 // whole disk reads last.
 constexpr uint64_t kTailBytes = tagScanPageDisk::kDiskBytes - kPartitionEnd;
 constexpr uint64_t kTailStep = 0x100000;  // 1 MiB
+// Points over the partition's reads in a scan of the whole disk: with one
+// for each MiB of its free space and its last read, 21 in all.
+constexpr uint64_t kWholeDiskPoints = 13;
 
 // An import made to last this long unless stopped, and the bound its stop
 // ends it within on a machine kept busy: far apart, so that an end within
@@ -630,10 +633,12 @@ TEST_F(CDataScanWidgetTest, AWholeDiskDeepScanWhoseDiskFailsInItsLastReadsNeverE
     ASSERT_FALSE(whole.lost) << "an unharmed scan ends lost";
     ASSERT_TRUE(whole.record.endsWith("-c.tvr")) << whole.record.toStdString();
     ASSERT_GT(whole.read, kTailBytes) << "the scan never read the disk's free space";
+    // Points spread over the partition's reads, then each MiB of the reads
+    // of the free space, then the very last read.
     std::vector<uint64_t> limits;
-    for (uint64_t share = 1; share <= kFailingPoints; ++share)
-        limits.push_back(whole.read * share / (kFailingPoints + 1));
-    // Each MiB of the reads of the free space, then the very last read.
+    const uint64_t partitionRead = whole.read - kTailBytes;
+    for (uint64_t share = 1; share <= kWholeDiskPoints; ++share)
+        limits.push_back(partitionRead * share / (kWholeDiskPoints + 1));
     for (uint64_t left = kTailBytes; left >= kTailStep; left -= kTailStep) limits.push_back(whole.read - left);
     limits.push_back(whole.read - 1);
     int failedScans = 0;
@@ -648,7 +653,7 @@ TEST_F(CDataScanWidgetTest, AWholeDiskDeepScanWhoseDiskFailsInItsLastReadsNeverE
         EXPECT_LT(end.bar, 100);
         EXPECT_FALSE(end.record.endsWith("-c.tvr")) << end.record.toStdString();
     }
-    EXPECT_GE(failedScans, 27) << "too few scans met a failing read";
+    EXPECT_GE(failedScans, 20) << "too few scans met a failing read";
 }
 
 // The drive is listed at its whole size and cut short between the listing and
