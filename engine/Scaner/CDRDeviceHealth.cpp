@@ -62,9 +62,10 @@ std::shared_ptr<CDRDeviceHealth> CDRDeviceHealth::OfMedium(int fd)
     const std::lock_guard<std::mutex> hold(healths.lock);
     std::weak_ptr<CDRDeviceHealth>& kept = healths.byMedium[*key];
     std::shared_ptr<CDRDeviceHealth> health = kept.lock();
-    // A medium found gone for good that opens again came back: it starts
-    // sound. One that only stopped answering is probed by the next act on it.
-    if (!health || (health->IsGone() && !health->IsSilent())) {
+    // A new open of a medium found gone or silent is the user's next act on
+    // it: its reads try the disk again, while the handles that met the loss
+    // keep it until a probe finds the disk answering.
+    if (!health || health->IsGone()) {
         health = std::make_shared<CDRDeviceHealth>();
         kept = health;
     }

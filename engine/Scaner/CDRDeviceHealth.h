@@ -23,7 +23,8 @@ public:
     // file by its device and inode. Handles of one medium get the same one
     // while any of them lives; a descriptor that cannot be told gets one of
     // its own. A disk number handed on to another medium never hands on
-    // its health.
+    // its health. A medium found gone or silent that opens again starts a
+    // health of its own for the handles opened from then on.
     static std::shared_ptr<CDRDeviceHealth> OfMedium(int fd);
 
     // Set once a call on the disk was left unanswered (CDRDeviceCall).

@@ -114,6 +114,18 @@ TEST(HungDeviceExit, AProcessEndsAtOnceWhileItsReadOfADeviceHangsAndTheDeviceSti
 }
 
 // The processes besides this one that hold the device open, by their ids.
+// Whether the process is a child of this one: the holders come to it, and
+// another program's process holding the same device number (a loop device
+// attached anew keeps its number) is none of this case's.
+bool IsOwnChild(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("PPid:", 0) == 0) return std::strtol(line.c_str() + 5, nullptr, 10) == ::getpid();
+    return false;
+}
+
 std::vector<pid_t> HoldersOf(dev_t device)
 {
     std::vector<pid_t> holders;
@@ -121,7 +133,7 @@ std::vector<pid_t> HoldersOf(dev_t device)
     if (!processes) return holders;
     while (const dirent* entry = ::readdir(processes)) {
         const pid_t pid = static_cast<pid_t>(std::strtol(entry->d_name, nullptr, 10));
-        if (pid <= 0 || pid == ::getpid()) continue;
+        if (pid <= 0 || pid == ::getpid() || !IsOwnChild(pid)) continue;
         const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
         DIR* open = ::opendir(fds.c_str());
         if (!open) continue;
