@@ -260,6 +260,26 @@ protected:
         return end;
     }
 
+    // Scans the failing disk once for each limit its reads fail from; each
+    // scan that met a failing read must end lost. How many met one.
+    int ScansLostAtEachLimit(CFailingFuseFile& file, const std::vector<uint64_t>& limits, uint64_t read, bool wholeDisk)
+    {
+        int failedScans = 0;
+        for (const uint64_t limit : limits) {
+            SCOPED_TRACE("reads fail after " + std::to_string(limit) + " of " + std::to_string(read) + " bytes");
+            const tagFailingScanEnd end = ScanFailingDisk(file, limit, wholeDisk);
+            EXPECT_EQ(end.code, kDataScanResults) << "the scan never ended";
+            if (end.code != kDataScanResults) break;
+            if (!end.failed) continue;
+            ++failedScans;
+            EXPECT_TRUE(end.lost) << "the scan ended complete";
+            EXPECT_TRUE(end.told) << "no message said the source was lost";
+            EXPECT_LT(end.bar, 100);
+            EXPECT_FALSE(end.record.endsWith("-c.tvr")) << end.record.toStdString();
+        }
+        return failedScans;
+    }
+
     CDataScanWidget* StartImport(QString record)
     {
         CDataScanWidget* page = NewPage();
@@ -602,19 +622,7 @@ TEST_F(CDataScanWidgetTest, ADeepScanWhoseDiskFailsFromAnyPointNeverEndsComplete
         limits.push_back(whole.read * share / (kFailingPoints + 1));
     // Its very last read.
     limits.push_back(whole.read - 1);
-    int failedScans = 0;
-    for (const uint64_t limit : limits) {
-        SCOPED_TRACE("reads fail after " + std::to_string(limit) + " of " + std::to_string(whole.read) + " bytes");
-        const tagFailingScanEnd end = ScanFailingDisk(file, limit);
-        ASSERT_EQ(end.code, kDataScanResults) << "the scan never ended";
-        if (!end.failed) continue;
-        ++failedScans;
-        EXPECT_TRUE(end.lost) << "the scan ended complete";
-        EXPECT_TRUE(end.told) << "no message said the source was lost";
-        EXPECT_LT(end.bar, 100);
-        EXPECT_FALSE(end.record.endsWith("-c.tvr")) << end.record.toStdString();
-    }
-    EXPECT_GE(failedScans, 20) << "too few scans met a failing read";
+    EXPECT_GE(ScansLostAtEachLimit(file, limits, whole.read, false), 20) << "too few scans met a failing read";
 }
 
 // The same over the whole disk, whose free space after its partition is read
@@ -641,19 +649,7 @@ TEST_F(CDataScanWidgetTest, AWholeDiskDeepScanWhoseDiskFailsInItsLastReadsNeverE
         limits.push_back(partitionRead * share / (kWholeDiskPoints + 1));
     for (uint64_t left = kTailBytes; left >= kTailStep; left -= kTailStep) limits.push_back(whole.read - left);
     limits.push_back(whole.read - 1);
-    int failedScans = 0;
-    for (const uint64_t limit : limits) {
-        SCOPED_TRACE("reads fail after " + std::to_string(limit) + " of " + std::to_string(whole.read) + " bytes");
-        const tagFailingScanEnd end = ScanFailingDisk(file, limit, true);
-        ASSERT_EQ(end.code, kDataScanResults) << "the scan never ended";
-        if (!end.failed) continue;
-        ++failedScans;
-        EXPECT_TRUE(end.lost) << "the scan ended complete";
-        EXPECT_TRUE(end.told) << "no message said the source was lost";
-        EXPECT_LT(end.bar, 100);
-        EXPECT_FALSE(end.record.endsWith("-c.tvr")) << end.record.toStdString();
-    }
-    EXPECT_GE(failedScans, 20) << "too few scans met a failing read";
+    EXPECT_GE(ScansLostAtEachLimit(file, limits, whole.read, true), 20) << "too few scans met a failing read";
 }
 
 // The drive is listed at its whole size and cut short between the listing and
