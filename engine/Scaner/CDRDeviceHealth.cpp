@@ -9,6 +9,11 @@
 
 #include "blockio/BlockIo.h"
 
+// Older kernel headers lack it; kernels without it answer ENOTTY.
+#ifndef BLKGETDISKSEQ
+#define BLKGETDISKSEQ _IOR(0x12, 128, __u64)
+#endif
+
 namespace NORV {
 
 namespace {
@@ -29,10 +34,6 @@ tagHealths& Healths()
     static tagHealths* const healths = new tagHealths;
     return *healths;
 }
-
-#ifndef BLKGETDISKSEQ
-#define BLKGETDISKSEQ _IOR(0x12, 128, __u64)
-#endif
 
 // What the medium of a descriptor is known by; nothing when it cannot be told.
 std::optional<std::string> MediumKey(int fd)

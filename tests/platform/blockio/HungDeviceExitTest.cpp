@@ -80,16 +80,30 @@ std::optional<int> EndWithin(pid_t child, std::chrono::seconds within)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(HungDeviceExit, AProcessEndsAtOnceWhileItsReadOfADeviceHangsAndTheDeviceStillOpens)
+// A loop device over a file on a FUSE mount whose daemon is stopped: the
+// device hangs, and its reads wait until the mount answers again.
+class HungDeviceExit : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!CAttachedLoop::Available()) GTEST_SKIP() << "loop devices need root and /dev/loop-control";
+        m_mount = std::make_unique<CKillableFuseMount>(64 * kMiB);
+        if (m_mount->Path().empty()) GTEST_SKIP() << m_mount->Why();
+        const std::string image = m_mount->Path() + "/disk.img";
+        ASSERT_TRUE(MakeSparseFile(image, 8 * kMiB));
+        m_loop = std::make_unique<CAttachedLoop>(image, CAttachedLoop::eReads::kDirect);
+        if (m_loop->Node().empty()) GTEST_SKIP() << "no loop device could be attached";
+        ASSERT_TRUE(DropCachedPages(image, m_loop->Node()));
+    }
+
+    std::unique_ptr<CKillableFuseMount> m_mount;
+    std::unique_ptr<CAttachedLoop> m_loop;
+};
+
+TEST_F(HungDeviceExit, AProcessEndsAtOnceWhileItsReadOfADeviceHangsAndTheDeviceStillOpens)
 {
-    if (!CAttachedLoop::Available()) GTEST_SKIP() << "loop devices need root and /dev/loop-control";
-    CKillableFuseMount mount(64 * kMiB);
-    if (mount.Path().empty()) GTEST_SKIP() << mount.Why();
-    const std::string image = mount.Path() + "/disk.img";
-    ASSERT_TRUE(MakeSparseFile(image, 8 * kMiB));
-    CAttachedLoop loop(image, CAttachedLoop::eReads::kDirect);
-    if (loop.Node().empty()) GTEST_SKIP() << "no loop device could be attached";
-    ASSERT_TRUE(DropCachedPages(image, loop.Node()));
+    CKillableFuseMount& mount = *m_mount;
+    const CAttachedLoop& loop = *m_loop;
     ASSERT_TRUE(mount.Freeze(true));
     const pid_t child = ::fork();
     if (child == 0) ReadAndEnd(loop.Node());
@@ -173,18 +187,12 @@ std::vector<pid_t> WaitForHolders(dev_t device, size_t count)
 // holder, which a process listing tells from the program, and which ends
 // once the disk answers. The holders come to this process (a subreaper),
 // so that their end is seen.
-TEST(HungDeviceExit, TwoEndsOverOneHungDeviceLeaveOneNamedHolderThatEndsWhenTheDiskAnswers)
+TEST_F(HungDeviceExit, TwoEndsOverOneHungDeviceLeaveOneNamedHolderThatEndsWhenTheDiskAnswers)
 {
-    if (!CAttachedLoop::Available()) GTEST_SKIP() << "loop devices need root and /dev/loop-control";
-    CKillableFuseMount mount(64 * kMiB);
-    if (mount.Path().empty()) GTEST_SKIP() << mount.Why();
-    const std::string image = mount.Path() + "/disk.img";
-    ASSERT_TRUE(MakeSparseFile(image, 8 * kMiB));
-    CAttachedLoop loop(image, CAttachedLoop::eReads::kDirect);
-    if (loop.Node().empty()) GTEST_SKIP() << "no loop device could be attached";
+    CKillableFuseMount& mount = *m_mount;
+    const CAttachedLoop& loop = *m_loop;
     struct stat node {};
     ASSERT_EQ(::stat(loop.Node().c_str(), &node), 0);
-    ASSERT_TRUE(DropCachedPages(image, loop.Node()));
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     ASSERT_TRUE(mount.Freeze(true));
     // A wait on the disk fails the case rather than hangs it.
