@@ -35,9 +35,9 @@ constexpr unsigned kRetryPauseMs = 5;
 constexpr unsigned kNodeKinds = blockio::kAcceptFile | blockio::kAcceptBlockDevice;
 // Sectors read again by a probe are never larger than this.
 constexpr unsigned int kLargestProbedSector = 4096;
-// A device that stopped answering is read again only once a probe of it
-// answers within this: as long as the handle takes a call to stop answering.
-constexpr std::chrono::seconds kProbeAgainWithin = CDRDeviceCall::kNoAnswer;
+// The probe bound in force: kProbeWithin unless tests set a shorter one.
+std::atomic<std::chrono::milliseconds::rep> g_probeMs{
+    std::chrono::duration_cast<std::chrono::milliseconds>(CDRFileHandle::kProbeWithin).count()};
 
 void RecordAnotherDisk(const std::string& path, int line)
 {
@@ -581,8 +581,12 @@ std::optional<blockio::ReadResult> CDRFileHandle::ProbeWithin(const CDRRefPtr<ID
             const blockio::CallUnderWay call;
             return holder->ReadPastCaches(sector, bytes, static_cast<uint64_t>(position));
         },
-        kProbeAgainWithin);
+        ProbeBound());
 }
+
+std::chrono::milliseconds CDRFileHandle::ProbeBound() { return std::chrono::milliseconds(g_probeMs.load()); }
+
+void CDRFileHandle::SetProbeBound(std::chrono::milliseconds bound) { g_probeMs.store(bound.count()); }
 
 bool CDRFileHandle::AnswersAtEnd()
 {

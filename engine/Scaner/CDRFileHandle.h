@@ -78,6 +78,14 @@ public:
 
     const std::string& GetDevicePath() const { return m_strDevicePath; }
 
+    // A device that stopped answering is read again only once a probe of it
+    // answers within this; a probe of one that answers takes well under it.
+    static constexpr std::chrono::seconds kProbeWithin{3};
+    // The bound in force: kProbeWithin, unless tests that hang a disk on
+    // purpose set a shorter one.
+    static std::chrono::milliseconds ProbeBound();
+    static void SetProbeBound(std::chrono::milliseconds bound);
+
 private:
     // The read at device position: the count, or -1 (the reason recorded).
     int ReadAt(long long position, void* buffer, unsigned int size);

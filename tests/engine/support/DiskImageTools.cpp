@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/loop.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
@@ -275,6 +276,17 @@ std::string CAttachedLoop::FirstPartition() const
     const std::string node = m_node + "p1";
     if (::access(node.c_str(), F_OK) != 0) RunTool({"partx", "-a", m_node});
     return ::access(node.c_str(), F_OK) == 0 ? node : std::string();
+}
+
+bool CAttachedLoop::PointAt(const std::string& image)
+{
+    const int file = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
+    const int device = m_node.empty() ? -1 : ::open(m_node.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool pointed = file >= 0 && device >= 0 && ::ioctl(device, LOOP_CHANGE_FD, file) == 0;
+    if (file >= 0) ::close(file);
+    if (device >= 0) ::close(device);
+    if (pointed) m_image = std::filesystem::weakly_canonical(image).string();
+    return pointed;
 }
 
 bool CAttachedLoop::Available() { return ::geteuid() == 0 && ::access("/dev/loop-control", R_OK | W_OK) == 0; }

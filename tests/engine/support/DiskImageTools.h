@@ -114,6 +114,11 @@ public:
     // with partx where the kernel reads no table of that kind; empty when
     // there is none. It goes with the loop device.
     std::string FirstPartition() const;
+    // Points the read-only device at another image of the same size
+    // (LOOP_CHANGE_FD), as another medium put in the same reader: the node
+    // reads that image from then on, and the object detaches it; false
+    // when the kernel refused.
+    bool PointAt(const std::string& image);
     // Whether this process may attach loop devices at all.
     static bool Available();
 
