@@ -18,6 +18,7 @@
 #include "ProductAdapter/CDRSourceCheck.h"
 #include "ProductAdapter/DRAdapterScannerServices.h"
 #include "ProductAdapter/DRCandidateStreams.h"
+#include "ProductAdapter/DRCopyJudgement.h"
 #include "ProductAdapter/DRDestinationVolume.h"
 #include "ProductAdapter/DRNodeLabels.h"
 #include "ProductAdapter/DRRecoveryNames.h"
@@ -132,13 +133,14 @@ bool ScannedSourceGone(IDRFileSystem* fileSystem, IDRDevice* device)
 // The same asked on the window's thread (the destination check), which must
 // not wait on a drive: one that does not answer is lost for now, its read
 // left behind. The probe of one that stopped answering is bounded.
-bool ScannedSourceGoneAnswering(IDRFileSystem* fileSystem, IDRDevice* device)
+eSourceLoss ScannedSourceLossAnswering(IDRFileSystem* fileSystem, IDRDevice* device)
 {
     const CDRRefPtr<IDRFileHandle> handle = ScannedHandle(fileSystem, device);
-    if (!handle) return false;
-    if (!handle->AnswersAgain()) return true;
-    const bool answered = CDRDeviceCall::RunAnswering([handle] { ReadFirstSector(*handle); });
-    return !answered || handle->IsSourceGone();
+    if (!handle) return eSourceLoss::None;
+    const bool answers = handle->AnswersAgain() && CDRDeviceCall::RunAnswering([handle] { ReadFirstSector(*handle); });
+    const eSourceLoss loss = SourceLossOf(handle.Get());
+    // A disk that did not answer is never taken for one that does.
+    return answers || loss != eSourceLoss::None ? loss : eSourceLoss::StoppedAnswering;
 }
 
 // Whether the nearest existing folder of the destination lies on the scanned
@@ -247,10 +249,11 @@ int CDRProductAdapter::IsSavePathSameAsScanDrive(char* folder, tagCALLFUNCTIONPA
     const CDRRefPtr<IDRDevice> device = m_pScanner && services.getDeviceInterface
                                             ? CDRRefPtr<IDRDevice>::Adopt(services.getDeviceInterface(m_pScanner))
                                             : CDRRefPtr<IDRDevice>();
-    if (ScannedSourceGoneAnswering(fileSystem.Get(), device.Get())) {
+    const eSourceLoss loss = ScannedSourceLossAnswering(fileSystem.Get(), device.Get());
+    if (loss != eSourceLoss::None) {
         same = kSavePathSourceGone;
-        RecordError(TarskBased::kErrNotFound, "the scanned drive was disconnected: nothing can be recovered from it",
-                    __LINE__);
+        RecordError(TarskBased::kErrNotFound,
+                    RefusalWhy(LostSourceCopy(loss), "since the scan: nothing can be recovered from it"), __LINE__);
         return same;
     }
     tagPartition_Information scanned{};

@@ -299,8 +299,8 @@ TEST_F(RecoveryRefusalTest, ADriveCutSinceTheScanIsNotCopied)
 // The scanned disk went after the scan, pulled out or no longer answering
 // while it keeps its size: nothing more is read from it, no file is made,
 // and no destination is blamed for it: the check says the source is gone,
-// not that the folder lies on the scanned drive. The files say which of the
-// two it was.
+// not that the folder lies on the scanned drive. The check and the files say
+// which of the two it was.
 TEST_F(RecoveryRefusalTest, ADiskThatWentSinceTheScanIsNotReadAndNoDestinationIsBlamed)
 {
     struct tagCase {
@@ -331,6 +331,8 @@ TEST_F(RecoveryRefusalTest, ADiskThatWentSinceTheScanIsNotReadAndNoDestinationIs
         long long kind = 0;
         EXPECT_EQ(m_disk->Adapter().IsSavePathSameAsScanDrive(&path[0], nullptr, nullptr, same, kind),
                   kSavePathSourceGone);
+        const std::string recorded = GetTarskException()->GetExceptionMsg();
+        EXPECT_NE(recorded.find(c.why), std::string::npos) << "the check says: " << recorded;
         ExpectRefused(destination.Path() + "/2024-01-02 03.04.05/", destination.Path(), c.why, c.outcome);
     }
 }
