@@ -153,6 +153,7 @@ TEST(FileHandleAnswersAgain, OnlyTheSameMediumAnsweringAtTheNodeIsReadAgain)
         std::fill(sector.begin(), sector.end(), 0);
         EXPECT_EQ(handle->Read(0, sector.data(), 512), c.answersAgain ? 512 : -1);
         EXPECT_TRUE(sector != otherFirst) << "the other medium was read in the disk's place";
+        EXPECT_EQ(sector == diskFirst, c.answersAgain) << "what was read is not the disk's first sector";
         handle->Close();
     }
 }
