@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -30,11 +31,21 @@ struct tagThreadDevice {
     std::weak_ptr<std::atomic<bool>> device;
 };
 
+// When a device last answered again after a stall was told: a call that
+// began before it waited through that same stall.
+struct tagToldAnswer {
+    std::weak_ptr<std::atomic<bool>> device;
+    bool keyed;  // the calls had a device flag: those without one share an entry per side
+    bool source;
+    std::chrono::steady_clock::time_point at;
+};
+
 struct tagCallsUnderWay {
     std::mutex lock;
     std::map<uint64_t, tagCallUnderWay> calls;
     uint64_t lastId = 0;
     std::vector<tagThreadDevice> devices;
+    std::vector<tagToldAnswer> told;
 };
 
 // Never freed: a call left behind may return while the process ends, after
@@ -105,6 +116,36 @@ void LogLeft(const CDRDeviceCall::tagWaiting& call)
     GetTarskLogger()->Write(kLogLevelError, line.c_str());
 }
 
+// Under the lock: whether the call, which waited the bound and returned by
+// itself, is the first of its stall to return; the others of that stall on
+// its device then go untold.
+bool FirstOfItsStall(tagCallsUnderWay& calls, const tagCallUnderWay& call, std::chrono::steady_clock::time_point now)
+{
+    auto gone = [](const tagToldAnswer& told) { return told.keyed && told.device.expired(); };
+    calls.told.erase(std::remove_if(calls.told.begin(), calls.told.end(), gone), calls.told.end());
+    for (tagToldAnswer& told : calls.told) {
+        const bool same = told.source == call.source && (call.device ? told.device.lock() == call.device : !told.keyed);
+        if (!same) continue;
+        if (call.since < told.at) return false;
+        told.at = now;
+        return true;
+    }
+    calls.told.push_back({call.device, call.device != nullptr, call.source, now});
+    return true;
+}
+
+// Once a stall: a call that waited the bound and then answered by itself
+// tells the log that the disk came back, and after how long.
+void LogAnsweredAgain(const CDRDeviceCall::tagWaiting& call)
+{
+    const std::string what =
+        call.source ? (call.name.empty() ? std::string("the source disk") : call.name) : std::string("the destination");
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(call.waited.count()) / 1000.0);
+    const std::string line = what + " answered again after " + seconds + " s: the stall ended by itself";
+    GetTarskLogger()->Write(kLogLevelWarning, line.c_str());
+}
+
 // Whether the calls of the work run answering on thread `run` answer; once
 // one of them waited the bound, they are left.
 bool OwnCallsAnswer(pthread_t run)
@@ -147,15 +188,21 @@ CDRDeviceCall::CDRDeviceCall(eSide side, Unanswered device, std::string name)
 CDRDeviceCall::~CDRDeviceCall()
 {
     tagCallsUnderWay& calls = Calls();
+    const auto now = std::chrono::steady_clock::now();
     bool left = false;
+    std::optional<tagWaiting> answeredAgain;
     {
         const std::lock_guard<std::mutex> hold(calls.lock);
         const auto call = calls.calls.find(m_id);
         if (call != calls.calls.end()) {
             left = call->second.left;
+            if (!left && now - call->second.since >= NoAnswerBound() && FirstOfItsStall(calls, call->second, now))
+                answeredAgain = Described(call->first, call->second, now);
             calls.calls.erase(call);
         }
     }
+    // Written outside the lock, which every device call takes.
+    if (answeredAgain) LogAnsweredAgain(*answeredAgain);
     if (!left) return;
     m_underWay.reset();  // parked, the thread is in no call
     ParkForGood();

@@ -3,7 +3,9 @@
 // hung bridge, a stopped file-system daemon below a loop device) neither
 // answers nor fails, so a wait for the work over it would never end. Every
 // such call is kept here while it is under way; a page that would wait for
-// a run ends it instead by leaving the calls that do not answer behind.
+// a run ends it instead by leaving the calls that do not answer behind. A
+// call that waited the bound and then returned by itself (a sleepy disk)
+// is logged once a stall, with how long its disk was silent.
 //
 // A left call's thread never goes on past the call: once the call returns,
 // the thread is parked for good. The thread returns into code that writes

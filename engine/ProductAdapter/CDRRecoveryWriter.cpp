@@ -30,6 +30,7 @@
 #include "ProductAdapter/DRTreeItemData.h"
 #include "ProductAdapter/DRTreeListRecords.h"
 #include "Scaner/IDRFileHandle.h"
+#include "blockio/RemovedAtEnd.h"
 #include "vessgrid/vessgrid.h"
 
 namespace NORV {
@@ -441,7 +442,12 @@ int32_t CDRRecoveryWriter::WriteCandidate(int folderFd, int fd, const std::strin
 {
     m_removePart = [folderFd, part] { GetDestinationChanges().remove(folderFd, part.c_str(), 0); };
     TellPartUnderWay(folderFd, part);
-    const eCopy copy = CopyCandidate(fd, source, index, record, name);
+    const eCopy copy = [&] {
+        // A process that ends while the destination holds a write of it
+        // leaves the part to be removed once that write returned.
+        const blockio::RemovedAtEnd atEnd(folderFd, part.c_str(), fd);
+        return CopyCandidate(fd, source, index, record, name);
+    }();
     TellPartUnderWay(-1, std::string());
     m_removePart = nullptr;
     if (!CopyKept(copy) && !m_destination.RemoveFile(folderFd, part))

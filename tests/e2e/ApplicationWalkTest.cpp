@@ -4,6 +4,9 @@
 // what came back and that no disk changed by a byte.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -25,6 +28,7 @@
 #include "ImageDiskScan.h"
 #include "InstallFolder.h"
 #include "LostPartitionDisk.h"
+#include "ProductAdapter/DRRecoveryNames.h"
 #include "RecoveryRun.h"
 #include "Screenshot.h"
 #include "WalkPlans.h"
@@ -332,6 +336,81 @@ TEST_F(ApplicationWalkTest, TheBuiltProgramStartedWithDebugNomalShowsItsWindow)
     program.terminate();
     if (!program.waitForFinished(10000)) program.kill();
     program.waitForFinished(5000);
+}
+
+// Whether a thread of the process waits on a frozen volume's write lock now.
+bool HoldsAWrite(qint64 process)
+{
+    std::error_code ignored;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(process) + "/task", ignored)) {
+        std::string wait;
+        std::ifstream(task.path() / "wchan") >> wait;
+        if (wait.find("percpu_rwsem") != std::string::npos) return true;
+    }
+    return false;
+}
+
+// Whether the process has ended: gone, or its first thread a zombie while
+// another is still held.
+bool Ended(qint64 process)
+{
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    std::string line;
+    while (std::getline(status, line) && line.rfind("State:", 0) != 0) {}
+    return line.empty() || line.find('Z') != std::string::npos;
+}
+
+// The copies' hidden parts below the folder.
+std::vector<std::string> PartsBelow(const std::string& folder)
+{
+    std::vector<std::string> parts;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ignored))
+        if (NORV::IsPartName(entry.path().filename().string())) parts.push_back(entry.path().string());
+    return parts;
+}
+
+// SIGTERM while a frozen destination holds the write of a copy: the program
+// ends within the seconds its window is given, its process stays (a zombie)
+// only until the volume thaws, and the copy's hidden part goes then.
+TEST_F(ApplicationWalkTest, ASignalWhileAFrozenDestinationHoldsAWriteLeavesNoPartOnceItThaws)
+{
+    if (!CAttachedLoop::Available() || FindTool("fsfreeze").empty() || FindTool("mkfs.ext4").empty())
+        GTEST_SKIP() << "freezing a volume needs root, loop devices, mkfs.ext4 and fsfreeze";
+    CFreezableExt4Mount volume(64 * kMiB);
+    if (volume.Path().empty()) GTEST_SKIP() << volume.Why();
+    std::string disk;
+    ASSERT_TRUE(MakeFatDisk(m_scratch, disk)) << "the image tools failed";
+    const std::string destination = volume.Path() + "/recovered";
+    ASSERT_EQ(::mkdir(destination.c_str(), 0755), 0);
+    CInstallFolder install(Walker());
+    ASSERT_TRUE(install.Made());
+    QProcess program;
+    install.Start(program, {"--walk", kWalkFrozenSignal, QString::fromStdString(destination)}, disk);
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const qint64 pid = program.processId();
+    const bool writing = QTest::qWaitFor(
+        [&] { return std::filesystem::exists(install.File(kWritingMark)) || program.state() == QProcess::NotRunning; },
+        kWalkPatienceMs);
+    ASSERT_TRUE(writing && program.state() == QProcess::Running) << "the walk never came to its first write:\n"
+                                                                 << program.readAll().toStdString();
+    ASSERT_TRUE(volume.Freeze(true));
+    std::ofstream(install.File(kFrozenMark)) << "frozen";
+    EXPECT_TRUE(QTest::qWaitFor([pid] { return HoldsAWrite(pid); }, 30000)) << "no write waits on the destination";
+    EXPECT_EQ(PartsBelow(destination).size(), 1u) << "no part is being written";
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
+    // The five seconds the window is given to take a signal, and room to end.
+    EXPECT_TRUE(QTest::qWaitFor([pid] { return Ended(pid); }, 6500)) << "the program did not end";
+    ASSERT_TRUE(volume.Freeze(false));
+    EXPECT_TRUE(program.waitForFinished(30000)) << "the program stayed once the volume thawed";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return PartsBelow(destination).empty(); }, 30000))
+        << "the part stayed once the volume thawed";
+    if (program.state() != QProcess::NotRunning) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
 }
 
 }  // namespace

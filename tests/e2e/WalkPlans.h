@@ -32,6 +32,15 @@ constexpr const char* kTwinFolders[] = {"FirstTwin", "SecondTwin"};
 // 1 KiB a file plus 64 MiB (bench/window_memory.sh).
 constexpr char kWalkDeepMemory[] = "deep-memory";
 
+// The deleted-files walk to its recovery, whose first write of a copy waits
+// for the case to freeze the destination's volume and is then held there:
+// it marks that it waits with a file kWritingMark beside the program and
+// writes once the case put kFrozenMark there. The case ends the program
+// with a signal; the walk never passes on its own.
+constexpr char kWalkFrozenSignal[] = "frozen-signal";
+constexpr char kWritingMark[] = "writing";
+constexpr char kFrozenMark[] = "frozen";
+
 // What the free-space walk read on the tile, one line each: its size text
 // ("… 可用，共…"), whether its bar shows (1 or 0) and the bar's value.
 constexpr char kTileReport[] = "tile.txt";

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -13,10 +15,14 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CDataReviewWidget.h"
@@ -31,6 +37,7 @@
 #include "CScanSelectWidget.h"
 #include "CSelectItemWidget.h"
 #include "ProcessMemory.h"
+#include "ProductAdapter/DRDestinationChanges.h"
 #include "QTreeItemModelEx.h"
 #include "RunApplication.h"
 #include "WalkPlans.h"
@@ -44,6 +51,25 @@ constexpr int kScanPatienceMs = 120000;
 const char kRecoverText[] = "恢复";
 const char kReuseQuestion[] = "是否复用？";
 const char kScanDoneTitle[] = "扫描完成！";
+
+// Where the frozen-signal walk marks its first write and finds the case's
+// answer: the install folder, where the program runs.
+std::string g_markFolder;
+
+// The first write of a copy marks that it waits and waits for the case to
+// freeze the destination's volume, a minute at most; then it is made.
+ssize_t WriteOnceFrozen(int fd, const void* bytes, size_t length)
+{
+    static std::atomic<bool> first{true};
+    if (first.exchange(false)) {
+        std::ofstream(g_markFolder + "/" + kWritingMark) << "writing";
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (::access((g_markFolder + "/" + kFrozenMark).c_str(), F_OK) != 0 &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return ::write(fd, bytes, length);
+}
 
 struct tagWalk {
     QString name;
@@ -582,6 +608,14 @@ std::vector<tagWalkStep> StepsOf(const Walk& w)
         add(Results(w));
         add(CheckFolderAndFiles(w));
         add(Recover(w));
+    } else if (w->name == kWalkFrozenSignal) {
+        add({HomeTile(w, kModeDeleted), PassFileTypes(w), ChooseDisk(w, false), ScanNeverGoingBack(w)});
+        add(Results(w));
+        add(CheckFolderAndFiles(w));
+        std::vector<tagWalkStep> recover = Recover(w);
+        recover.pop_back();  // the recovery never ends: the case ends the program
+        add(recover);
+        add({{"ended by a signal", [] { return false; }, 120000, true}});
     } else if (w->name == kWalkWizard) {
         add({{"wizard drive page", [w] { return Shown<CDriveSelectWidget>(*w->window) != nullptr; }},
              ChooseDisk(w, false),
@@ -644,6 +678,12 @@ int RunWalk(const std::string& walk, const std::string& argument)
         failure = script->Passed() || !script->Failure().isEmpty() ? script->Failure() : "the window closed mid-walk";
         script = nullptr;
     };
+    if (walk == kWalkFrozenSignal) {
+        g_markFolder = std::filesystem::current_path().string();
+        NORV::tagDestinationChanges changes;
+        changes.write = &WriteOnceFrozen;
+        NORV::SetDestinationChanges(changes);
+    }
     std::vector<std::string> args = {"tolvarecmac", "DebugNomal"};
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());

@@ -20,6 +20,7 @@
 #include <mutex>
 
 #include "ReadUnderWay.h"
+#include "blockio/RemovedAtEnd.h"
 
 namespace blockio {
 
@@ -234,6 +235,7 @@ void EndWithoutWaiting(int status, void*)
     if (g_underWay.load() == 0) return;
     std::fflush(nullptr);
     HandDevicesOn();
+    RemovedAtEnd::HandOn();
     ::_exit(status);
 }
 

@@ -13,7 +13,9 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "CaseLog.h"
 #include "TestClock.h"
 #include "TestGate.h"
 
@@ -26,6 +28,8 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kBound{100};
 // Far past kBound: a caller held this long waited on the disk.
 constexpr std::chrono::seconds kWaitedOnTheDisk{2};
+// Long enough that a call let go at once never reaches it.
+constexpr std::chrono::milliseconds kStallBound{500};
 
 // The name a thread carries; empty when it cannot be read.
 std::string ThreadName(pthread_t thread)
@@ -161,6 +165,94 @@ TEST_F(CDRDeviceCallTest, ARunWaitsOnNoDiskButItsOwn)
     left.gate->Open();
     stuck.gate->Open();
     EXPECT_TRUE(WaitUntil([] { return CDRDeviceCall::LongestWait(true).count() == 0; })) << "a call never returned";
+}
+
+// Calls on one device held together, as the reads of one stall are.
+struct tagHeldCalls {
+    std::shared_ptr<CTestGate> gate = std::make_shared<CTestGate>();
+    std::shared_ptr<std::atomic<unsigned>> calling = std::make_shared<std::atomic<unsigned>>(0);
+    std::shared_ptr<std::atomic<unsigned>> returned = std::make_shared<std::atomic<unsigned>>(0);
+    std::vector<pthread_t> threads;
+
+    void Start(unsigned count, CDRDeviceCall::eSide side, const CDRDeviceCall::Unanswered& device)
+    {
+        for (unsigned i = 0; i < count; ++i) {
+            std::thread call([gate = gate, calling = calling, returned = returned, side, device] {
+                {
+                    const CDRDeviceCall held(side, device, "/dev/disk7");
+                    ++*calling;
+                    gate->Pass();
+                }
+                ++*returned;
+            });
+            threads.push_back(call.native_handle());
+            call.detach();
+        }
+    }
+};
+
+// How many lines of the text hold `words`.
+unsigned LinesWith(const std::string& text, const std::string& words)
+{
+    unsigned lines = 0;
+    for (size_t at = text.find(words); at != std::string::npos; at = text.find(words, at + words.size())) ++lines;
+    return lines;
+}
+
+// A disk that stopped answering and then answered by itself is told once a
+// stall, by whichever of its calls returns first; a call that answered
+// within the bound, or one left, tells nothing of it.
+TEST_F(CDRDeviceCallTest, AStallThatEndsByItselfIsLoggedOnce)
+{
+    enum class eHeld { WithinTheBound, PastTheBound, Left };
+    // clang-format off
+    const struct {
+        const char* name;
+        CDRDeviceCall::eSide side;
+        unsigned calls;   // on one device, held together
+        unsigned stalls;  // one after the other
+        eHeld held;
+        const char* told; // the line's start
+        unsigned lines;
+    } kCases[] = {
+        {"a read that answered within the bound", CDRDeviceCall::eSide::kSource, 1, 1, eHeld::WithinTheBound,
+         "/dev/disk7 answered again after ", 0},
+        {"a read held past the bound", CDRDeviceCall::eSide::kSource, 1, 1, eHeld::PastTheBound,
+         "/dev/disk7 answered again after ", 1},
+        {"three reads of one stall", CDRDeviceCall::eSide::kSource, 3, 1, eHeld::PastTheBound,
+         "/dev/disk7 answered again after ", 1},
+        {"two stalls one after the other", CDRDeviceCall::eSide::kSource, 2, 2, eHeld::PastTheBound,
+         "/dev/disk7 answered again after ", 2},
+        {"a write held past the bound", CDRDeviceCall::eSide::kDestination, 1, 1, eHeld::PastTheBound,
+         "the destination answered again after ", 1},
+        {"a read left by its run", CDRDeviceCall::eSide::kSource, 1, 1, eHeld::Left,
+         "/dev/disk7 answered again after ", 0},
+    };
+    // clang-format on
+    CDRDeviceCall::SetNoAnswerBound(kStallBound);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CCaseLog log;
+        ASSERT_TRUE(log.Opened());
+        const CDRDeviceCall::Unanswered disk = std::make_shared<std::atomic<bool>>(false);
+        for (unsigned stall = 0; stall < c.stalls; ++stall) {
+            tagHeldCalls calls;
+            calls.Start(c.calls, c.side, disk);
+            ASSERT_TRUE(WaitUntil([&] { return calls.calling->load() == c.calls; })) << "a call never began";
+            if (c.held != eHeld::WithinTheBound)
+                ASSERT_TRUE(WaitUntil([] { return CDRDeviceCall::LongestWait() >= kStallBound; }))
+                    << "the calls never waited the bound";
+            if (c.held == eHeld::Left) ASSERT_EQ(CDRDeviceCall::LeaveUnanswered(calls.threads.front()), 1u);
+            calls.gate->Open();
+            ASSERT_TRUE(WaitUntil([] { return CDRDeviceCall::LongestWait(true).count() == 0; }))
+                << "a call never returned";
+            if (c.held != eHeld::Left)
+                ASSERT_TRUE(WaitUntil([&] { return calls.returned->load() == c.calls; })) << "a call never went on";
+        }
+        const std::string text = log.Text();
+        EXPECT_EQ(LinesWith(text, " answered again after "), c.lines) << text;
+        EXPECT_EQ(LinesWith(text, c.told), c.lines) << text;
+    }
 }
 
 }  // namespace

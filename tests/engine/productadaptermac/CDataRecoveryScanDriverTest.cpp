@@ -8,8 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include "AdapterTestBed.h"
 #include "DeviceManager/CDRDeviceManager.h"
 #include "DiskImageTools.h"
+#include "FakeAdapterScanning.h"
 #include "FileSystemCommon/IDRFileStream.h"
 #include "ProductAdapter/CDRProductAdapter.h"
 #include "ProductAdapter/DRAdapterTaskKinds.h"
@@ -328,6 +330,43 @@ TEST(ScanDriverSingleton, OneDriverUntilItIsDeleted)
     EXPECT_EQ(static_cast<CDataRecoveryScanDriver*>(second)->GetCurrentListingTask(), kTaskShowTree);
     EXPECT_EQ(static_cast<CDataRecoveryScanDriver*>(second)->GetPartitionIndex(), -1);
     DelScanDrive(second);
+}
+
+// A scan whose state says it finished, its trees rebuilt, while its thread
+// is still inside its last step (where a last read may yet find the disk
+// gone) reads as running until that thread has returned.
+TEST_F(ScanDriverDrivesTest, AScanReadsAsEndedOnlyOnceItsThreadHasReturned)
+{
+    CFakeAdapterScanning scanning;
+    scanning.holdScan = true;
+    scanning.sayFinishedFirst = true;
+    // A driver of its own, gone before the fake scanner it takes.
+    const std::unique_ptr<CDataRecoveryScanDriver> driver = MakeImageDriver(*s_folder, {s_disk});
+    CRecordingListCtrl drives;
+    driver->OnChooseButton(static_cast<E_CHOOSE_BUTTON_INDEX>(0));
+    ASSERT_EQ(driver->GetDrives(&drives, nullptr, nullptr), 0);
+    const std::vector<std::string> rows = drives.Column(0);
+    const auto card = std::find(rows.begin(), rows.end(), "(FAT32)CARD");
+    ASSERT_NE(card, rows.end());
+    drives.SetSelectedItem(static_cast<int>(card - rows.begin()));
+    ASSERT_EQ(driver->UpdateFunctionStep(1, 2, &drives, nullptr, nullptr, nullptr, nullptr), 1);
+    auto& adapter = *dynamic_cast<CDRProductAdapter*>(driver->GetAdapter());
+    tagRecordingViews views;
+    {
+        const tagFreeViewsOnExit freed{adapter, views};
+        ASSERT_TRUE(driver->StartScan(views.Info(), 0));
+        const auto state = [&adapter](NORV_TASK_ID id) {
+            const CDRRefPtr<IDRTaskCtrl> task = CDRRefPtr<IDRTaskCtrl>::Adopt(adapter.GetTask(id));
+            return task ? task->GetState() : kTaskIdle;
+        };
+        ASSERT_TRUE(PollUntil([&] { return state(kTaskScan) == kTaskFinished; })) << "the scan never said it finished";
+        ASSERT_TRUE(PollUntil([&] { return state(kTaskRebuild) == kTaskFinished; })) << "the trees were never rebuilt";
+        EXPECT_EQ(driver->GetTaskState(kThreadScan), kThreadStateRunning)
+            << "the scan read as ended while its thread was still in its last step";
+        scanning.FinishScans();
+        EXPECT_TRUE(WaitForTaskEnd(*driver, kThreadScan)) << "the scan never read as ended once its thread returned";
+    }
+    driver->DeleteAllListItems(&drives, 0, kListTypeFiles);
 }
 
 TEST_F(ScanDriverDrivesTest, ScanStartNeedsAChosenDriveAndReadInfoComesFromItsHandle)

@@ -26,7 +26,11 @@ public:
         ResumeTask();
         TarskBased_Sleep(1);
     }
-    int Execute() override { return m_owner->ScansMayEnd() ? 0 : -1; }
+    int Execute() override
+    {
+        if (m_owner->sayFinishedFirst) SetState(kTaskFinished);
+        return m_owner->ScansMayEnd() ? 0 : -1;
+    }
 
 private:
     CFakeAdapterScanning* m_owner;

@@ -31,6 +31,9 @@ public:
     bool giveScanTask = true;
     // The scan task ends only once Finish() is called.
     bool holdScan = false;
+    // With holdScan: the task says it finished first, as a scan's thread
+    // says so before it closes its last step.
+    bool sayFinishedFirst = false;
 
     void FinishScans();
 

@@ -12,7 +12,8 @@
 // minutes at most: the last close of a device waits for the pages a read
 // has in flight, which would hold the end of the process, and the next
 // open of the device, for as long as the disk hangs. A device a holder
-// holds already is left to it: one holder per device.
+// holds already is left to it: one holder per device. Files a held write
+// leaves half made (RemovedAtEnd) go to a child of their own.
 #pragma once
 
 namespace blockio {
