@@ -1,5 +1,6 @@
-// A scan start left while it builds the scanned volume on a disk that hangs
-// (the page gave up on it after the bound and the user started again) takes
+// A scan start (of a listed partition, or of one the partition search
+// found) left while it builds the scanned volume on a disk that hangs (the
+// page gave up on it after the bound and the user started again) takes
 // nothing of the later start's once the disk answers: neither the later
 // start's task and views nor the left page's trees. The start is one call
 // of the source, as the engine room makes it. A read through the device's
@@ -38,6 +39,9 @@ constexpr uint64_t kMiB = 1024 * 1024;
 // before it.
 constexpr std::chrono::milliseconds kNoAnswerBound{200};
 constexpr std::chrono::milliseconds kUntilHeld{600000};
+// The scan start's scenes: a listed partition, and one the search found.
+constexpr uint8_t kSceneListedPartition = 0;
+constexpr uint8_t kSceneFoundPartition = 3;
 // Far past the bound: a wait this long waited on the disk.
 constexpr std::chrono::seconds kWithin{20};
 
@@ -111,7 +115,34 @@ bool WaitFor(Done done)
     return true;
 }
 
-TEST(CDRProductAdapterLeftStart, AStartLeftWhileItReadsItsVolumeTakesNothingOfALaterStart)
+// The scan start of the scene over the adapter's first disk, begun; null
+// when it was refused.
+CDRRefPtr<IDRTaskCtrl> StartScene(CDRProductAdapter& adapter, tagRecordingViews& views, uint8_t scene)
+{
+    if (scene != kSceneFoundPartition) return StartVolumeScan(adapter, views);
+    const CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(adapter.GetDeviceFromIndex(0, false));
+    if (!device) return nullptr;
+    CDRRefPtr<IDRTaskCtrl> scan = StartTestScan(adapter, device.Get(), views, 0, scene);
+    if (scan) scan->StartTask();
+    return scan;
+}
+
+// The partition search over the adapter's first disk, ended; false when it
+// found nothing.
+bool SearchPartitions(CDRProductAdapter& adapter)
+{
+    const CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(adapter.GetDeviceFromIndex(0, false));
+    if (!device) return false;
+    const CDRRefPtr<IDRTaskCtrl> search = CDRRefPtr<IDRTaskCtrl>::Adopt(device->ScanPartition(nullptr, nullptr));
+    const auto within = std::chrono::duration_cast<std::chrono::milliseconds>(kWithin).count();
+    if (!search || !search->Wait(static_cast<unsigned>(within))) return false;
+    device->LockScanPartition();
+    const int found = device->GetScanPartitionCount();
+    device->UnlockScanPartition();
+    return found > 0;
+}
+
+void ExpectLeftStartTakesNothing(uint8_t scene)
 {
     CTestFolder folder;
     const std::string volume = folder.File("fat32.img");
@@ -120,6 +151,7 @@ TEST(CDRProductAdapterLeftStart, AStartLeftWhileItReadsItsVolumeTakesNothingOfAL
     ASSERT_TRUE(MakeDiskAroundVolume(disk, volume, "c"));
     const CDRRefPtr<CDRProductAdapter> adapter = MakeImageAdapter(folder, {disk});
     ASSERT_TRUE(adapter);
+    if (scene == kSceneFoundPartition) ASSERT_TRUE(SearchPartitions(*adapter)) << "the search found no volume";
     const CScopedNoAnswerBound bound(kUntilHeld);
     const CHeldFat32 held;
     g_held.gate = std::make_shared<CTestGate>();
@@ -130,10 +162,10 @@ TEST(CDRProductAdapterLeftStart, AStartLeftWhileItReadsItsVolumeTakesNothingOfAL
     auto leftViews = std::make_shared<tagRecordingViews>();
     auto wentOn = std::make_shared<std::atomic<bool>>(false);
     const int parkedBefore = ParkedThreads();
-    std::future<bool> answered = std::async(std::launch::async, [adapter, leftViews, wentOn] {
-        return CDRDeviceCall::RunAnswering([adapter, leftViews, wentOn] {
+    std::future<bool> answered = std::async(std::launch::async, [adapter, leftViews, wentOn, scene] {
+        return CDRDeviceCall::RunAnswering([adapter, leftViews, wentOn, scene] {
             const CDRDeviceCall call(std::make_shared<std::atomic<bool>>(false));
-            StartVolumeScan(*adapter, *leftViews);
+            StartScene(*adapter, *leftViews, scene);
             wentOn->store(true);
         });
     });
@@ -146,7 +178,7 @@ TEST(CDRProductAdapterLeftStart, AStartLeftWhileItReadsItsVolumeTakesNothingOfAL
 
     tagRecordingViews views;
     const tagFreeViewsOnExit freeViews{*adapter, views};
-    const CDRRefPtr<IDRTaskCtrl> scan = StartVolumeScan(*adapter, views);
+    const CDRRefPtr<IDRTaskCtrl> scan = StartScene(*adapter, views, scene);
     ASSERT_TRUE(scan) << "the later start was refused";
     ASSERT_TRUE(WaitForRebuild(*adapter));
 
@@ -157,6 +189,23 @@ TEST(CDRProductAdapterLeftStart, AStartLeftWhileItReadsItsVolumeTakesNothingOfAL
     const CDRRefPtr<IDRTaskCtrl> stored = CDRRefPtr<IDRTaskCtrl>::Adopt(adapter->GetTask(kTaskScan));
     EXPECT_EQ(stored.Get(), scan.Get()) << "the later start's task was replaced";
     EXPECT_TRUE(leftViews->pathTree.TopItems().empty()) << "the left page's trees were filled";
+}
+
+TEST(CDRProductAdapterLeftStart, AStartLeftWhileItReadsItsVolumeTakesNothingOfALaterStart)
+{
+    // clang-format off
+    const struct {
+        const char* name;
+        uint8_t scene;
+    } kStarts[] = {
+        {"a partition of the disk's table", kSceneListedPartition},
+        {"a partition the search found", kSceneFoundPartition},
+    };
+    // clang-format on
+    for (const auto& start : kStarts) {
+        SCOPED_TRACE(start.name);
+        ExpectLeftStartTakesNothing(start.scene);
+    }
 }
 
 }  // namespace
