@@ -1,18 +1,10 @@
 #include "Scaner/CDRDeviceHealth.h"
 
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-
 #include <map>
 #include <optional>
 
 #include "blockio/BlockIo.h"
-
-// Older kernel headers lack it; kernels without it answer ENOTTY.
-#ifndef BLKGETDISKSEQ
-#define BLKGETDISKSEQ _IOR(0x12, 128, __u64)
-#endif
+#include "diskarb/GivenUpReads.h"
 
 namespace NORV {
 
@@ -35,29 +27,27 @@ tagHealths& Healths()
     return *healths;
 }
 
-// What the medium of a descriptor is known by; nothing when it cannot be told.
-std::optional<std::string> MediumKey(int fd)
+// A read of the listing given up while the disk did not answer: a run
+// reading the same medium is not whole.
+void HearGivenUp(const std::string& medium)
 {
-    struct stat status {};
-    if (fd < 0 || ::fstat(fd, &status) != 0) return std::nullopt;
-    if (S_ISREG(status.st_mode)) {
-        const std::optional<blockio::NodeIdentity> file = blockio::IdentityOf(fd);
-        if (!file) return std::nullopt;
-        return "file " + std::to_string(file->device) + ":" + std::to_string(file->inode);
+    tagHealths& healths = Healths();
+    std::shared_ptr<CDRDeviceHealth> health;
+    {
+        const std::lock_guard<std::mutex> hold(healths.lock);
+        const auto kept = healths.byMedium.find(medium);
+        if (kept != healths.byMedium.end()) health = kept->second.lock();
     }
-    if (!S_ISBLK(status.st_mode)) return std::nullopt;
-    // A slice tells its disk's attach number, renewed with every medium:
-    // the disk and its slices are one.
-    __u64 sequence = 0;
-    if (::ioctl(fd, BLKGETDISKSEQ, &sequence) != 0 || sequence == 0) return std::nullopt;
-    return "disk " + std::to_string(sequence);
+    if (health) health->NoteGivenUp();
 }
 
 }  // namespace
 
 std::shared_ptr<CDRDeviceHealth> CDRDeviceHealth::OfMedium(int fd)
 {
-    const std::optional<std::string> key = MediumKey(fd);
+    static std::once_flag listening;
+    std::call_once(listening, [] { diskarb::ListenForGivenUpReads(&HearGivenUp); });
+    const std::optional<std::string> key = blockio::MediumKeyOf(fd);
     if (!key) return std::make_shared<CDRDeviceHealth>();
     tagHealths& healths = Healths();
     const std::lock_guard<std::mutex> hold(healths.lock);

@@ -45,8 +45,10 @@ public:
     // The disk answers again as the same medium: read it again.
     void Revive();
 
-    // A look a run relies on was given up while the disk did not answer:
-    // the run is not whole. True the first time since ForgetGivenUp.
+    // A look a run relies on was given up while the disk did not answer
+    // (the listing's reads of the medium beside the run among them: the
+    // first OfMedium listens for them): the run is not whole. True the
+    // first time since ForgetGivenUp.
     bool NoteGivenUp();
     bool GivenUp() const { return m_givenUp.load(); }
     // A new run starts: a look given up for an earlier one is no part of it.

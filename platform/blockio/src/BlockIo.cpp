@@ -19,6 +19,11 @@
 #include "ReadUnderWay.h"
 #include "blockio/LoopBacking.h"
 
+// Older kernel headers lack it; kernels without it answer ENOTTY.
+#ifndef BLKGETDISKSEQ
+#define BLKGETDISKSEQ _IOR(0x12, 128, __u64)
+#endif
+
 namespace blockio {
 namespace {
 
@@ -234,6 +239,17 @@ std::optional<NodeIdentity> IdentityOf(int fd)
     if (::fstat(fd, &status) != 0) return std::nullopt;
     if (S_ISBLK(status.st_mode)) return NodeIdentity{static_cast<uint64_t>(status.st_rdev), 0};
     return NodeIdentity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+}
+
+std::optional<std::string> MediumKeyOf(int fd)
+{
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0) return std::nullopt;
+    if (S_ISREG(status.st_mode)) return "file " + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+    if (!S_ISBLK(status.st_mode)) return std::nullopt;
+    __u64 sequence = 0;
+    if (::ioctl(fd, BLKGETDISKSEQ, &sequence) != 0 || sequence == 0) return std::nullopt;
+    return "disk " + std::to_string(sequence);
 }
 
 }  // namespace blockio

@@ -15,6 +15,7 @@
 #include "blockio/LoopBacking.h"
 #include "diskarb/AnswerBound.h"
 #include "diskarb/BoundedStat.h"
+#include "diskarb/GivenUpReads.h"
 
 namespace diskarb {
 
@@ -50,6 +51,7 @@ CFileByteSource::CFileByteSource(blockio::OpenedNode opened) : m_fd(opened.fd)
 {
     if (m_fd < 0) return;
     m_sizeBytes = blockio::DeviceSize(m_fd).value_or(0);
+    m_medium = blockio::MediumKeyOf(m_fd).value_or(std::string());
     struct stat st {};
     if (::fstat(m_fd, &st) != 0) return;
     m_node = S_ISBLK(st.st_mode) ? NodeKey{st.st_rdev, 0} : NodeKey{st.st_dev, st.st_ino};
@@ -77,6 +79,13 @@ bool CFileByteSource::ReadAt(uint64_t offset, void* buffer, size_t length) const
     const std::optional<blockio::ReadResult> r = ReadNodeWithin(m_node, read, buffer, length, AnswerBound());
     if (!r) return GiveUp();
     return r->bytes == length;
+}
+
+bool CFileByteSource::GiveUp() const
+{
+    m_gaveUp.store(true);
+    if (!m_medium.empty()) TellGivenUpRead(m_medium);
+    return false;
 }
 
 CSubByteSource::CSubByteSource(const IByteSource& parent, uint64_t offset, uint64_t length)

@@ -47,17 +47,16 @@ public:
     bool GaveUpARead() const { return m_gaveUp.load(); }
 
 private:
-    bool GiveUp() const
-    {
-        m_gaveUp.store(true);
-        return false;
-    }
+    // Marks the read given up, tells the medium's other readers, and
+    // answers false.
+    bool GiveUp() const;
 
     mutable std::atomic<bool> m_gaveUp{false};
     int m_fd = -1;
     uint64_t m_sizeBytes = 0;
     NodeKey m_node{0, 0};    // whose reads may hang (BoundedRead.h)
     std::string m_loopFile;  // the file a loop device reads, as the kernel names it
+    std::string m_medium;    // blockio::MediumKeyOf; empty when it cannot be told
 };
 
 // The part [offset, offset + length) of another source, addressed from 0.

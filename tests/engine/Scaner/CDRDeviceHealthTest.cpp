@@ -1,12 +1,16 @@
 // A loss is the disk's, not one reader's: what one handle of a medium met,
-// every handle of it tells; and a run's last reads that failed unseen are
-// caught by asking the disk once more as the run ends.
+// every handle of it tells, and so does a read the listing gave up beside
+// the run; and a run's last reads that failed unseen are caught by asking
+// the disk once more as the run ends.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "Common/CDRRefPtr.h"
@@ -14,6 +18,8 @@
 #include "FailingReadHolder.h"
 #include "FileHandleDevice.h"
 #include "Scaner/CDRFileHandle.h"
+#include "ScopedAnswerBound.h"
+#include "diskarb/DiskCatalog.h"
 
 using namespace NORV;
 
@@ -57,6 +63,72 @@ TEST(DeviceHealth, WhatOneHandleOfAMediumMetEveryHandleOfItTells)
 
     EXPECT_FALSE(elsewhere->IsSourceGone()) << "another medium shares nothing";
     EXPECT_EQ(elsewhere->Read(0, buffer.data(), 512), 512);
+}
+
+constexpr uint64_t kMiB = 1024 * 1024;
+// The listing gives up on the disk that hangs after this, not after the
+// program's 2 s.
+constexpr std::chrono::milliseconds kShortAnswerBound{200};
+// A look at the disk that hangs that took this long waited on it.
+constexpr std::chrono::seconds kLookedWithin{20};
+
+// The listing's name of the disk at a node; empty when it lists none there.
+std::string ListedNameOf(const diskarb::CDiskCatalog& catalog, const std::string& node)
+{
+    for (const std::string& name : catalog.ListWholeDisks())
+        if (catalog.NodeOf(name) == node) return name;
+    return std::string();
+}
+
+// A run reads one of two disks (loop devices over images on a FUSE mount)
+// when their mount stops answering; the listing, refreshed beside the run,
+// gives up its reads of each in turn. Only a give-up on the run's own
+// medium tells the run that its disk went silent: the run is not whole.
+// Needs root, loop devices, /dev/fuse and ntfs-3g.
+TEST(DeviceHealth, AReadTheListingGaveUpTellsARunOfThatMediumOnly)
+{
+    if (!CAttachedLoop::Available()) GTEST_SKIP() << "loop devices need root and /dev/loop-control";
+    CKillableFuseMount mount(64 * kMiB);
+    if (mount.Path().empty()) GTEST_SKIP() << mount.Why();
+    const std::string runImage = mount.Path() + "/run.img";
+    const std::string otherImage = mount.Path() + "/other.img";
+    ASSERT_TRUE(MakeSparseFile(runImage, 8 * kMiB));
+    ASSERT_TRUE(MakeSparseFile(otherImage, 8 * kMiB));
+    const CAttachedLoop runDisk(runImage, CAttachedLoop::eReads::kDirect);
+    const CAttachedLoop otherDisk(otherImage, CAttachedLoop::eReads::kDirect);
+    if (runDisk.Node().empty() || otherDisk.Node().empty()) GTEST_SKIP() << "no loop device could be attached";
+    int fd = -1;
+    const CDRRefPtr<IDRFileHandle> run = OpenReadingFirstSector(runDisk.Node(), fd);
+    ASSERT_TRUE(run) << "the run's disk did not open";
+    const diskarb::CDiskCatalog catalog;
+    const std::string runName = ListedNameOf(catalog, runDisk.Node());
+    const std::string otherName = ListedNameOf(catalog, otherDisk.Node());
+    ASSERT_FALSE(runName.empty() || otherName.empty()) << "the disks are not listed";
+    ASSERT_TRUE(DropCachedPages(runImage, runDisk.Node()));
+    ASSERT_TRUE(DropCachedPages(otherImage, otherDisk.Node()));
+    const CScopedAnswerBound bound(kShortAnswerBound);
+    ASSERT_TRUE(mount.Freeze(true));
+    CUnfreezeLate lookedLate(mount, kLookedWithin);
+    // clang-format off
+    const struct {
+        const char* name;
+        std::string listed;  // the disk whose description the listing gives up
+        bool told;
+    } kLooks[] = {
+        {"the listing gives up a read of another disk", otherName, false},
+        {"the listing gives up a read of the run's disk", runName, true},
+    };
+    // clang-format on
+    for (const auto& l : kLooks) {
+        SCOPED_TRACE(l.name);
+        catalog.Describe(l.listed);
+        const tagFILE_HANDLE_READ_INFO info = ReadInfo(*run);
+        EXPECT_EQ(info.sourceShrank, l.told ? 1u : 0u) << "whether the run is whole";
+        EXPECT_EQ(info.lossCause,
+                  static_cast<unsigned long long>(l.told ? eSourceLoss::StoppedAnswering : eSourceLoss::None));
+    }
+    lookedLate.Done();
+    mount.Freeze(false);
 }
 
 // How the disk answers as a run ends.

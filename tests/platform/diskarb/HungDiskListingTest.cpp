@@ -3,6 +3,7 @@
 // nor fail. Needs root, loop devices, /dev/fuse and ntfs-3g.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -12,15 +13,18 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "BoundedRead.h"
 #include "DiskImageTools.h"
 #include "ScopedAnswerBound.h"
 #include "ScopedEnv.h"
+#include "blockio/BlockIo.h"
 #include "diskarb/DiskCatalog.h"
 #include "diskarb/DiskImage.h"
 #include "diskarb/MediumIdentity.h"
@@ -173,30 +177,69 @@ TEST_F(HungDiskListing, AnImageOnTheMountThatHangsHoldsNoListing)
     }
 }
 
+// In a child: reads the disk that hangs as the listing's bounded reads do,
+// reaching the device itself as for a disk with no loop file behind it (a
+// suspended mapped device, an image on a mount that answers statfs but
+// holds its reads), so no look at a mount gives it up first.
+void ReadTheNodeWithin(const std::string& node)
+{
+    const int fd = ::open(node.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat status {};
+    ::fstat(fd, &status);
+    char sector[512];
+    ReadNodeWithin(
+        {status.st_rdev, 0}, [fd](void* buffer, size_t length) { return blockio::ReadFully(fd, buffer, length, 0); },
+        sector, sizeof sector, kShortAnswerBound);
+}
+
 // A program whose listing left threads in reads of the disk that hangs ends
 // at once, with its status, never waiting on them (a leak check at its end
-// would stop every thread first, and that one never stops).
+// would stop every thread first, and that one never stops; the last close
+// of the device would wait for the page its read holds), and the device
+// opens again at once for the program's next start.
 TEST_F(HungDiskListing, AProgramLeftReadingADiskThatHangsEndsAtOnce)
 {
     constexpr int kStatus = 5;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        DescribeAll();
-        std::exit(kStatus);
+    struct tagLeft {
+        const char* name;
+        std::function<void()> read;
+    };
+    // clang-format off
+    const tagLeft kLefts[] = {
+        {"the listing of every disk", [] { DescribeAll(); }},
+        {"a bounded read of the node itself", [this] { ReadTheNodeWithin(m_loop->Node()); }},
+    };
+    // clang-format on
+    for (const tagLeft& l : kLefts) {
+        SCOPED_TRACE(l.name);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            l.read();
+            std::exit(kStatus);
+        }
+        ASSERT_GT(child, 0);
+        const auto began = std::chrono::steady_clock::now();
+        int status = 0;
+        pid_t ended = 0;
+        while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
+               std::chrono::steady_clock::now() - began < kListedWithin)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(ended, child) << "the program waited on its reads as it ended";
+        std::future<int> opened =
+            std::async(std::launch::async, [this] { return ::open(m_loop->Node().c_str(), O_RDONLY | O_CLOEXEC); });
+        EXPECT_EQ(opened.wait_for(kListedWithin), std::future_status::ready) << "the next open waited on the disk";
+        if (ended == 0) {
+            m_mount->Freeze(false);  // its reads come back, and it ends
+            ::waitpid(child, &status, 0);
+            // The next row meets the disk hung again, nothing of it cached.
+            ASSERT_TRUE(DropCachedPages(m_image, m_loop->Node()));
+            ASSERT_TRUE(m_mount->Freeze(true));
+        }
+        const int fd = opened.get();
+        if (fd >= 0) ::close(fd);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kStatus) << status;
     }
-    ASSERT_GT(child, 0);
-    const auto began = std::chrono::steady_clock::now();
-    int status = 0;
-    pid_t ended = 0;
-    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
-           std::chrono::steady_clock::now() - began < kListedWithin)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(ended, child) << "the program waited on its reads as it ended";
-    if (ended == 0) {
-        m_mount->Freeze(false);  // its reads come back, and it ends
-        ::waitpid(child, &status, 0);
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kStatus) << status;
 }
 
 }  // namespace

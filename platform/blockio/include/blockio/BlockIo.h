@@ -70,4 +70,10 @@ struct NodeIdentity {
 };
 std::optional<NodeIdentity> IdentityOf(int fd);
 
+// What the medium an open descriptor reads is known by, alike for every
+// reader of it: a block device's disk by the number the kernel gives its
+// attach (its slices share it, a medium put in its place gets a new one),
+// an image file by its device and inode; nothing when it cannot be told.
+std::optional<std::string> MediumKeyOf(int fd);
+
 }  // namespace blockio
