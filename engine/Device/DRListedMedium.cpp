@@ -1,6 +1,7 @@
 #include "Device/DRListedMedium.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "DataRecoveryCommon/IDRInformation.h"
 #include "Device/IDRDevice.h"
+#include "blockio/LoopBacking.h"
 #include "diskarb/BoundedStat.h"
 #include "diskarb/MediumIdentity.h"
 
@@ -51,6 +53,25 @@ bool WasListedUnanswered(IDRDevice* device)
     return store &&
            store->ReadInfoByType(kDeviceInfoListedUnanswered, kBasicInfoInt64, &unanswered, sizeof(unanswered)) == 0 &&
            unanswered != 0;
+}
+
+bool IsListedMediumSilent(IDRDevice* device)
+{
+    const std::string node = TextInfo(device ? device->GetDeviceInfo() : nullptr, kDeviceInfoNode);
+    unsigned major = 0;
+    unsigned minor = 0;
+    char end = 0;
+    if (std::sscanf(node.c_str(), "dev %u:%u%c", &major, &minor, &end) != 2) return false;
+    // Sysfs tells a loop device's file without asking the device; a device
+    // let go of its file is gone, not silent.
+    if (!blockio::LoopBackingOf("/sys", static_cast<uint64_t>(makedev(major, minor)))) return false;
+    return !MediumAtNode(node);
+}
+
+void NoteListedUnanswered(IDRDevice* device)
+{
+    IDRInformation* store = device ? device->GetDeviceInfo() : nullptr;
+    if (store && !WasListedUnanswered(device)) store->AddNode(kDeviceInfoListedUnanswered, 1ll);
 }
 
 bool IsListedMediumThere(IDRDevice* device)
