@@ -14,6 +14,7 @@
 #include "blockio/LoopBacking.h"
 #include "diskarb/BoundedStat.h"
 #include "diskarb/MediumIdentity.h"
+#include "vessgrid/vessgrid.h"
 
 namespace NORV {
 
@@ -71,7 +72,11 @@ bool IsListedMediumSilent(IDRDevice* device)
 void NoteListedUnanswered(IDRDevice* device)
 {
     IDRInformation* store = device ? device->GetDeviceInfo() : nullptr;
-    if (store && !WasListedUnanswered(device)) store->AddNode(kDeviceInfoListedUnanswered, 1ll);
+    if (!store || WasListedUnanswered(device)) return;
+    store->AddNode(kDeviceInfoListedUnanswered, 1ll);
+    const std::string line =
+        TextInfo(store, kDeviceInfoNodeName) + " did not answer as its scan started: its drives are listed again";
+    GetTarskLogger()->Write(kLogLevelError, line.c_str());
 }
 
 bool IsListedMediumThere(IDRDevice* device)

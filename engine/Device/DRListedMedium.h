@@ -23,8 +23,8 @@ bool WasListedUnanswered(IDRDevice* device);
 // mount it lies on hangs. A disk that went or was replaced is no such disk.
 bool IsListedMediumSilent(IDRDevice* device);
 
-// Records that the disk did not answer since it was listed: what the
-// listing said of it is taken as said of a disk that did not answer.
+// Records, and logs once, that the disk did not answer since it was listed:
+// what the listing said of it is taken as said of a disk that did not answer.
 void NoteListedUnanswered(IDRDevice* device);
 
 }  // namespace NORV

@@ -866,6 +866,8 @@ TEST_F(CDataScanWidgetTest, AStartWhoseDiskStoppedAnsweringSaysItDidNotAnswer)
         ASSERT_GE(row, 0);
         ASSERT_TRUE(DropCachedPages(file.Path(), loop.Node()));
         file.StopAt(c.from, c.to);
+        CCaseLog log;
+        ASSERT_TRUE(log.Opened());
         CDataScanWidget* page = NewPage();
         m_spy = std::make_unique<QSignalSpy>(page, &CDataScanWidget::signalDataScanReturn);
         QString name = OwnDriveName();
@@ -877,6 +879,10 @@ TEST_F(CDataScanWidgetTest, AStartWhoseDiskStoppedAnsweringSaysItDidNotAnswer)
         EXPECT_EQ(code, kDataScanDriveGone);
         EXPECT_FALSE(page->IsScanning());
         EXPECT_TRUE(page->RefusedSilentDrive()) << "a disk that did not answer is told as gone";
+        const std::string logged = log.Text();
+        const std::string line = loop.Node() + " did not answer as its scan started";
+        EXPECT_NE(logged.find(line), std::string::npos) << logged;
+        EXPECT_EQ(logged.find(line), logged.rfind(line)) << "logged more than once: " << logged;
         page->Uninitialize(true);
         GetScanDrive()->DeleteAllListItems(&m_drives, 0, kListTypeFiles);
     }
