@@ -48,7 +48,8 @@ bool CScannedViews::Scan(const char* image, E_CHOOSE_BUTTON_INDEX mode)
     if (m_drives.m_nSelectItem < 0) return false;
     if (driver->UpdateFunctionStep(1, 2, &m_drives, nullptr, nullptr, nullptr, nullptr) != 1) return false;
     for (E_TREE_TYPE type : {kTreePath, kTreeFileType, kTreeDeleted}) NORV::InitTree(nullptr, type, Info());
-    driver->StartScan(Info(), 0);
+    // A start the engine refused scanned nothing: no trees stand for it.
+    if (!driver->StartScan(Info(), 0)) return false;
     return WaitForTaskEnd(kThreadScan);
 }
 

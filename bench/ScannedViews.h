@@ -18,7 +18,8 @@ public:
     CScannedViews& operator=(const CScannedViews&) = delete;
 
     // A deep scan takes the whole disk, the other modes the volume at
-    // sector 2048; false when no such row is listed or the scan does not end.
+    // sector 2048; false when no such row is listed, the start is refused or
+    // the scan does not end.
     bool Scan(const char* image, E_CHOOSE_BUTTON_INDEX mode);
     QTreeItemModelEx& PathTree() { return m_pathTree; }
     QListModelCommon& List() { return m_list; }

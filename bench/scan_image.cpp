@@ -264,7 +264,13 @@ int Run(const tagOptions& options)
     bool scanned = false;
     bench::DropCachedPages(options.image);
     const bench::tagPassTimes scan = bench::BestTimes(1, [&] { return scanned = run.Scan(scanRow); });
-    if (!scanned) return Fail("the scan could not be started");
+    if (!scanned) {
+        // The engine refused the start; one refused because the disk did not
+        // answer wants the drives listed again, as the page does.
+        if (driver.WasDriveListedUnanswered(&run.Drives(), road.driveRow))
+            return Fail("the scan was refused: the disk did not answer, list the drives again");
+        return Fail("the scan could not be started");
+    }
     const double scanSeconds = scan.wall;
     // The engine keeps the loss with the run, as the scanning page reads it.
     const bool sourceLost = driver.GetRunSourceLoss(kThreadScan) != kSourceLossNone;

@@ -67,6 +67,8 @@ std::unique_ptr<CEngineTask> StartScan(const ScanViews& views, unsigned int file
             const NORV::CDRDeviceCall call(std::make_shared<std::atomic<bool>>(false));
             started->store(driver->StartScan(info, fileSystem));
         });
+        // Left on a disk that did not answer: told as such, not as a drive gone.
+        if (!answered) NORV::NoteChosenDriveUnanswered();
         return answered && started->load();
     });
 }

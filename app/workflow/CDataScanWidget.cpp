@@ -295,9 +295,11 @@ void CDataScanWidget::InnerStartScan(int fileSystem, int fileTypes, bool removab
     m_scan = EngineLink::StartScan(Views(), static_cast<unsigned int>(fileSystem));
     if (m_scan->State() == CEngineTask::eRun::NotStarted) {
         // The engine could not take the drive (it did not open again as the
-        // disk it was listed as): no results stand for a scan that never ran.
+        // disk it was listed as, or did not answer a look at it): no results
+        // stand for a scan that never ran.
         Log4zFormat(kLogError, "scan page start: the engine could not read the chosen drive");
-        EndUnread();
+        EndUnread(m_scanType != kScanLostPartition && m_pFirstList &&
+                  EngineLink::WasRowListedUnanswered(m_pFirstList, m_pFirstList->GetSelectedItem()));
         return;
     }
     connect(m_scan.get(), &CEngineTask::signalProgress, this, &CDataScanWidget::slotScanProgress);

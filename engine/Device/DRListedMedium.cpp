@@ -1,6 +1,7 @@
 #include "Device/DRListedMedium.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -10,8 +11,10 @@
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "DataRecoveryCommon/IDRInformation.h"
 #include "Device/IDRDevice.h"
+#include "blockio/LoopBacking.h"
 #include "diskarb/BoundedStat.h"
 #include "diskarb/MediumIdentity.h"
+#include "vessgrid/vessgrid.h"
 
 namespace NORV {
 
@@ -51,6 +54,29 @@ bool WasListedUnanswered(IDRDevice* device)
     return store &&
            store->ReadInfoByType(kDeviceInfoListedUnanswered, kBasicInfoInt64, &unanswered, sizeof(unanswered)) == 0 &&
            unanswered != 0;
+}
+
+bool IsListedMediumSilent(IDRDevice* device)
+{
+    const std::string node = TextInfo(device ? device->GetDeviceInfo() : nullptr, kDeviceInfoNode);
+    unsigned major = 0;
+    unsigned minor = 0;
+    char end = 0;
+    if (std::sscanf(node.c_str(), "dev %u:%u%c", &major, &minor, &end) != 2) return false;
+    // Sysfs tells a loop device's file without asking the device; a device
+    // let go of its file is gone, not silent.
+    if (!blockio::LoopBackingOf("/sys", static_cast<uint64_t>(makedev(major, minor)))) return false;
+    return !MediumAtNode(node);
+}
+
+void NoteListedUnanswered(IDRDevice* device)
+{
+    IDRInformation* store = device ? device->GetDeviceInfo() : nullptr;
+    if (!store || WasListedUnanswered(device)) return;
+    store->AddNode(kDeviceInfoListedUnanswered, 1ll);
+    const std::string line =
+        TextInfo(store, kDeviceInfoNodeName) + " did not answer as its scan started: its drives are listed again";
+    GetTarskLogger()->Write(kLogLevelError, line.c_str());
 }
 
 bool IsListedMediumThere(IDRDevice* device)

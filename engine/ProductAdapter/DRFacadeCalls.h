@@ -69,6 +69,9 @@ int GetDriveIdentity(void* list, unsigned int row, char* text, int capacity);
 int IsDriveMediumThere(void* list, unsigned int row);
 // 1 when the listing described the row's disk while it did not answer, else 0.
 int WasDriveListedUnanswered(void* list, unsigned int row);
+// A start of the chosen drive was left because its disk did not answer: the
+// drive reads as one listed while it did not answer, to be listed again.
+void NoteChosenDriveUnanswered();
 void SetOfflineDriveCallBack(void* callback);
 int GetCurrentDeviceReadInfo(tagSCAN_DEVICE_READ_INFO* info);
 // Why a read already found the scanned drive lost (eSourceLossCause;

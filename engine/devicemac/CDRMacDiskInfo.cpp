@@ -109,8 +109,12 @@ void CDRMacDiskInfo::InitMacDisk(const diskarb::DiskDescription& d)
 void CDRMacDiskInfo::InitChild(const diskarb::IDiskCatalog& catalog)
 {
     if (m_strBsdDevName.size() > kMaxNameLengthWithChildren) return;
-    for (const diskarb::DiskDescription& slice : catalog.DescribeSlices(m_strBsdname, kMaxSlices))
+    for (const diskarb::DiskDescription& slice : catalog.DescribeSlices(m_strBsdname, kMaxSlices)) {
+        // The disk's description holds its slices': one of them described
+        // without a look that was given up leaves the disk's not whole.
+        m_bUnanswered = m_bUnanswered || slice.mediaUnanswered;
         m_children.push_back(std::unique_ptr<CDRMacDiskInfo>(new CDRMacDiskInfo(slice)));
+    }
 }
 
 void CDRMacDiskInfo::UnInitMacDisk() { m_children.clear(); }

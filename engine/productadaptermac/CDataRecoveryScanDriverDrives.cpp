@@ -10,6 +10,7 @@
 #include "Common/CDRPartition.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "Device/CDRDeviceInUse.h"
+#include "Device/DRListedMedium.h"
 #include "ProductAdapter/CDRAdapterDeviceManager.h"
 #include "ProductAdapter/DRDestinationVolume.h"
 #include "ProductAdapter/DRExchangeRecords.h"
@@ -337,7 +338,12 @@ bool CDataRecoveryScanDriver::StartScan(tagTreeListInfo views, unsigned int valu
     std::memcpy(para.data(), &header, sizeof(header));
     CDRRefPtr<IDRTaskCtrl> task =
         CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->StartTask(para.data(), static_cast<int>(para.size()), kTaskScan));
-    if (!task) return false;
+    if (!task) {
+        // Refused because a look at the disk was given up: the disk did not
+        // answer, and is listed again as after a listing made while it hung.
+        if (IsListedMediumSilent(m_device.Get())) NoteListedUnanswered(m_device.Get());
+        return false;
+    }
     m_runSources.Begin(CDRRunSources::eRun::kScan, CurrentFileHandle());
     task->StartTask();
     return true;

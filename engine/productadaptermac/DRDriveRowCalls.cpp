@@ -1,6 +1,7 @@
 // The facade's questions about the rows of a drive list. Rows name devices
 // of the scan driver, so they are answered by the process-wide driver, as
 // their answers were meant to be (the adapter alone knows no rows).
+#include "Device/DRListedMedium.h"
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "productadaptermac/CDataRecoveryScanDriver.h"
 
@@ -65,6 +66,12 @@ int WasDriveListedUnanswered(void* list, unsigned int row)
 {
     CDataRecoveryScanDriver* driver = CDataRecoveryScanDriver::Instance();
     return driver && driver->WasDriveListedUnanswered(static_cast<IListCtrl*>(list), static_cast<int>(row)) ? 1 : 0;
+}
+
+void NoteChosenDriveUnanswered()
+{
+    CDataRecoveryScanDriver* driver = CDataRecoveryScanDriver::Instance();
+    if (driver) NoteListedUnanswered(driver->GetCurrentDevice());
 }
 
 int IsDriveChosen()

@@ -136,6 +136,8 @@ public:
         d.mediaUuid = entry->uniqueGuid;
         CSubByteSource volume(m_source, entry->startSector * sectorBytes, entry->sectorCount * sectorBytes);
         if (std::optional<VolumeInfo> info = ProbeVolume(volume)) SetVolume(d, *info);
+        // A slice whose own look was given up is described without its volume.
+        d.mediaUnanswered = m_file.GaveUpARead();
         if (const SysPartition* p = FindSysPartition(m_disk.sys, number)) {
             d.nodePath = m_roots.dev + "/" + p->name;
             d.bsdMajor = p->major;

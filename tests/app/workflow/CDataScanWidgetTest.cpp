@@ -833,6 +833,59 @@ TEST_F(CDataScanWidgetTest, AStartTheEngineRefusesSaysTheDriveIsGone)
     page->Initialize(kModeDeleted, nullptr, &m_drives, row, 0, kAllTypes, name);
     EXPECT_EQ(WaitForCode(), kDataScanDriveGone);
     EXPECT_FALSE(page->IsScanning());
+    EXPECT_FALSE(page->RefusedSilentDrive()) << "a drive no longer offered is told as one that stopped answering";
+}
+
+// A disk that stops answering right after it was listed: the start's look
+// at it is given up, or its read of the volume is left once it waited the
+// no-answer bound, and the start is refused. The page tells a disk that did
+// not answer (its drives are listed again), not a drive gone, and never a
+// scan that found nothing.
+TEST_F(CDataScanWidgetTest, AStartWhoseDiskStoppedAnsweringSaysItDidNotAnswer)
+{
+    // clang-format off
+    const struct {
+        const char* name;
+        uint64_t from;  // the disk stops at the first read of [from, to), or at once when from >= to
+        uint64_t to;
+    } kCases[] = {
+        {"the start's look at the disk",   1,               0},
+        {"the start's read of the volume", kPartitionStart, kPartitionStart + 512},
+    };
+    // clang-format on
+    CFailingFuseFile file(s_disk->path);
+    if (file.Path().empty()) GTEST_SKIP() << file.Why();
+    if (!CAttachedLoop::Available()) GTEST_SKIP() << "no loop devices here";
+    CAttachedLoop loop(file.Path(), CAttachedLoop::eReads::kDirect);
+    ASSERT_FALSE(loop.Node().empty()) << "no loop device over the FUSE file";
+    // Longer than the engine's own look at the disk (2 s), which refuses first.
+    const CScopedNoAnswerBound bound(std::chrono::seconds(4));
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const int row = ScanPageDiskRow(m_drives, 0, false, loop.Node());
+        ASSERT_GE(row, 0);
+        ASSERT_TRUE(DropCachedPages(file.Path(), loop.Node()));
+        file.StopAt(c.from, c.to);
+        CCaseLog log;
+        ASSERT_TRUE(log.Opened());
+        CDataScanWidget* page = NewPage();
+        m_spy = std::make_unique<QSignalSpy>(page, &CDataScanWidget::signalDataScanReturn);
+        QString name = OwnDriveName();
+        page->Initialize(kModeDeleted, nullptr, &m_drives, row, 0, kAllTypes, name);
+        const int code = WaitForCode();
+        const bool stopped = file.Stopped();
+        file.AnswerAgain();
+        EXPECT_TRUE(stopped) << "the start never asked the disk";
+        EXPECT_EQ(code, kDataScanDriveGone);
+        EXPECT_FALSE(page->IsScanning());
+        EXPECT_TRUE(page->RefusedSilentDrive()) << "a disk that did not answer is told as gone";
+        const std::string logged = log.Text();
+        const std::string line = loop.Node() + " did not answer as its scan started";
+        EXPECT_NE(logged.find(line), std::string::npos) << logged;
+        EXPECT_EQ(logged.find(line), logged.rfind(line)) << "logged more than once: " << logged;
+        page->Uninitialize(true);
+        GetScanDrive()->DeleteAllListItems(&m_drives, 0, kListTypeFiles);
+    }
 }
 
 }  // namespace

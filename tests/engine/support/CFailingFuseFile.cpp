@@ -20,7 +20,9 @@ constexpr char kFileName[] = "disk.img";
 // (4 KiB, said in the handshake) and more.
 constexpr size_t kRequestBytes = 0x10000;  // 64 KiB
 constexpr uint32_t kWriteBytes = 0x1000;   // 4 KiB
-// Attributes and names are kept by the kernel a long time: they never change.
+// Names are kept by the kernel a long time: they never change. Attributes
+// are not kept, so that a look at the file (a loop device asked for its
+// file) reaches the server as a read does, and waits with it when it stops.
 constexpr uint64_t kValidSeconds = 3600;
 
 fuse_attr AttrOf(uint64_t node, uint64_t size)
@@ -68,6 +70,7 @@ CFailingFuseFile::CFailingFuseFile(const std::string& image)
 
 CFailingFuseFile::~CFailingFuseFile()
 {
+    AnswerAgain();
     if (m_server.joinable()) {
         // A forced unmount cuts the connection first, which ends the thread's
         // wait for a request; the mount then goes once nothing uses it.
@@ -96,6 +99,40 @@ void CFailingFuseFile::Disarm()
     m_failed = false;
 }
 
+void CFailingFuseFile::StopAt(uint64_t from, uint64_t to)
+{
+    const std::lock_guard<std::mutex> hold(m_stopLock);
+    m_stopFrom = from;
+    m_stopTo = to;
+    m_stopArmed = true;
+}
+
+void CFailingFuseFile::AnswerAgain()
+{
+    {
+        const std::lock_guard<std::mutex> hold(m_stopLock);
+        m_stopArmed = false;
+        m_stopped = false;
+    }
+    m_answerAgain.notify_all();
+}
+
+void CFailingFuseFile::HoldIfStopping(uint32_t opcode, const char* body, size_t bodyBytes)
+{
+    std::unique_lock<std::mutex> hold(m_stopLock);
+    if (!m_stopArmed) return;
+    bool reached = m_stopFrom >= m_stopTo;
+    if (opcode == FUSE_READ) {
+        fuse_read_in read{};
+        std::memcpy(&read, body, std::min(bodyBytes, sizeof(read)));
+        reached = reached || (read.offset < m_stopTo && read.offset + read.size > m_stopFrom);
+    }
+    // Once stopped, nothing is answered: the requests that follow queue in the kernel.
+    if (!reached) return;
+    m_stopped = true;
+    m_answerAgain.wait(hold, [this] { return !m_stopped.load(); });
+}
+
 void CFailingFuseFile::Serve()
 {
     std::vector<char> request(kRequestBytes);
@@ -113,6 +150,7 @@ bool CFailingFuseFile::Answer(const char* request, size_t length)
     std::memcpy(&in, request, sizeof(in));
     const char* body = request + sizeof(in);
     const size_t bodyBytes = length - sizeof(in);
+    if (in.opcode != FUSE_INIT && in.opcode != FUSE_DESTROY) HoldIfStopping(in.opcode, body, bodyBytes);
     switch (in.opcode) {
     case FUSE_INIT: {
         fuse_init_in init{};
@@ -134,14 +172,12 @@ bool CFailingFuseFile::Answer(const char* request, size_t length)
         fuse_entry_out out{};
         out.nodeid = kFileNode;
         out.entry_valid = kValidSeconds;
-        out.attr_valid = kValidSeconds;
         out.attr = AttrOf(kFileNode, m_size);
         Reply(in.unique, 0, &out, sizeof(out));
         return true;
     }
     case FUSE_GETATTR: {
         fuse_attr_out out{};
-        out.attr_valid = kValidSeconds;
         out.attr = AttrOf(in.nodeid, m_size);
         Reply(in.unique, 0, &out, sizeof(out));
         return true;

@@ -106,7 +106,8 @@ bool CFacadeRun::Scan(int row)
     CRecordingListCtrl& rows = m_lostPartitionMode ? m_found : m_drives;
     rows.SetSelectedItem(row);
     if (m_driver.UpdateFunctionStep(1, 2, &m_drives, &m_found, nullptr, nullptr, nullptr) != 1) return false;
-    m_driver.StartScan(m_views.Info(), 0);
+    // A start the engine refused scanned nothing: no trees stand for it.
+    if (!m_driver.StartScan(m_views.Info(), 0)) return false;
     // The scan reads as running until its trees are rebuilt.
     return WaitFor(kThreadScan);
 }

@@ -53,7 +53,8 @@ public:
     // when the search does not end in time.
     bool SearchPartitions(int row);
     // Chooses a row (of the found partitions in the lost-partition mode),
-    // starts the scan and waits until its trees are rebuilt.
+    // starts the scan and waits until its trees are rebuilt; false when the
+    // start was refused.
     bool Scan(int row);
 
     tagRecordingViews& Views() { return m_views; }
