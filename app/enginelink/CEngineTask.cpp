@@ -11,6 +11,7 @@
 #include "CNoAnswerPrompt.h"
 #include "Common/CDRDeviceCall.h"
 #include "EngineProgressRecord.h"
+#include "ProductAdapter/DRFacadeCalls.h"
 #include "ProductAdapter/DRProgressRecords.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
@@ -202,6 +203,19 @@ std::unique_ptr<CEngineTask> CEngineTask::Start(eEngineTask task, const std::fun
     std::unique_ptr<CEngineTask> run(new CEngineTask(task));
     run->Begin(start);
     return run;
+}
+
+std::unique_ptr<CEngineTask> CEngineTask::StartReading(eEngineTask task, std::function<bool()> start)
+{
+    return Start(task, [start = std::move(start)] {
+        auto started = std::make_shared<std::atomic<bool>>(false);
+        const bool answered = NORV::CDRDeviceCall::RunAnswering([start, started] {
+            const NORV::CDRDeviceCall call(std::make_shared<std::atomic<bool>>(false));
+            started->store(start());
+        });
+        if (!answered) NORV::NoteChosenDriveUnanswered();
+        return answered && started->load();
+    });
 }
 
 void CEngineTask::Begin(const std::function<bool()>& start)

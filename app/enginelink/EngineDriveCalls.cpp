@@ -153,9 +153,10 @@ bool WasRowListedUnanswered(QListModelCommon* list, int row)
 
 std::unique_ptr<CEngineTask> StartPartitionSearch(QListModelCommon* disks, QListModelCommon* found)
 {
-    tagTreeListInfo views = PartitionSearchInfo(disks, found);
     // The engine takes no search of a disk that is no longer there.
-    return CEngineTask::Start(eEngineTask::PartitionSearch, [&] { return GetScanDrive()->StartFindPartition(&views); });
+    return CEngineTask::StartReading(
+        eEngineTask::PartitionSearch,
+        [views = PartitionSearchInfo(disks, found)]() mutable { return GetScanDrive()->StartFindPartition(&views); });
 }
 
 }  // namespace EngineLink

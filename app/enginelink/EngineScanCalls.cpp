@@ -1,11 +1,9 @@
 #include "EngineScanCalls.h"
 
-#include <atomic>
 #include <memory>
 
 #include "CEngineTask.h"
 #include "CNoAnswerPrompt.h"
-#include "Common/CDRDeviceCall.h"
 #include "EngineViews.h"
 #include "ProductAdapter/DRExchangeRecords.h"
 #include "ProductAdapter/DRFacadeCalls.h"
@@ -56,21 +54,8 @@ std::unique_ptr<CEngineTask> StartScan(const ScanViews& views, unsigned int file
     IDataRecoveryScanDriver* driver = GetScanDrive();
     driver->SetSupportRename(kRenameDeepScanOn);
     const tagTreeListInfo info = TreeListInfo(views);
-    return CEngineTask::Start(eEngineTask::Scan, [driver, info, fileSystem] {
-        // The start opens the drive and builds its volume, reading the disk
-        // (a found partition's boot sector): on a thread of its own, as one
-        // read of the source, so a disk that hangs leaves the start refused
-        // within seconds rather than holding the window. A start left so
-        // never begins its scan (the driver parks it first).
-        auto started = std::make_shared<std::atomic<bool>>(false);
-        const bool answered = NORV::CDRDeviceCall::RunAnswering([driver, info, fileSystem, started] {
-            const NORV::CDRDeviceCall call(std::make_shared<std::atomic<bool>>(false));
-            started->store(driver->StartScan(info, fileSystem));
-        });
-        // Left on a disk that did not answer: told as such, not as a drive gone.
-        if (!answered) NORV::NoteChosenDriveUnanswered();
-        return answered && started->load();
-    });
+    return CEngineTask::StartReading(eEngineTask::Scan,
+                                     [driver, info, fileSystem] { return driver->StartScan(info, fileSystem); });
 }
 
 bool ReadDevice(DeviceReading& reading)

@@ -365,12 +365,12 @@ void CPartionModeWidget::slotScanDiskBtnClicked(bool)
 void CPartionModeWidget::StartSearch()
 {
     m_list->SetSelectedItem(m_searchedDiskRow);
-    // A disk that did not answer while it was listed is told as such: it
-    // may answer again.
-    const bool silent = EngineLink::WasRowListedUnanswered(m_list, m_searchedDiskRow);
     m_search = EngineLink::StartPartitionSearch(m_list, m_foundList);
     // A disk the engine cannot open again as the one it listed is gone too.
     if (m_search->State() == CEngineTask::eRun::NotStarted) {
+        // One that did not answer while it was listed, or while the start
+        // looked at it, is told as such: it may answer again.
+        const bool silent = EngineLink::WasRowListedUnanswered(m_list, m_searchedDiskRow);
         Log4zFormat(kLog4zDebug, silent ? "partition search: the chosen disk did not answer while it was listed"
                                         : "partition search: the chosen disk is gone");
         ChangeScanDriveStatus(false);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "Common/CDRDeviceCall.h"
 #include "Common/CDRPartition.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "Device/CDRDeviceInUse.h"
@@ -358,10 +359,15 @@ bool CDataRecoveryScanDriver::StartFindPartition(tagTreeListInfo* views)
     uint64_t key = 0;
     if (row < 0 || !RowDriveKey(views->pList, row, key)) return false;
     const int deviceIndex = DriveKeyDevice(key);
-    m_device = DeviceOfSlot(deviceIndex);
+    const CDRRefPtr<IDRDevice> device = DeviceOfSlot(deviceIndex);
+    m_device = device;
     // A disk still listed that no longer opens as itself is gone: refused, as
     // a scan's start is, rather than searched to no partition.
-    if (!m_device || !CDRDeviceInUse(m_device.Get()).IsHeld()) return false;
+    const bool held = device && CDRDeviceInUse(device.Get()).IsHeld();
+    // Left while it opened a disk that hangs, the start touches nothing more:
+    // a later start owns what it would set.
+    CDRDeviceCall::ParkIfLeft();
+    if (!held) return false;
 
     tagSCANPARTITIONPARA para;
     para.pDevice = m_device.Get();

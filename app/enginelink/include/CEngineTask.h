@@ -180,6 +180,13 @@ private:
 
     // A handle of the kind whose run start begins.
     static std::unique_ptr<CEngineTask> Start(eEngineTask task, const std::function<bool()>& start);
+    // The same for a start that reads the disk (opens it, reads its volume):
+    // on a thread of its own, as one read of the source, so a disk that
+    // hangs leaves the start refused within the bound rather than holding
+    // the window, and its disk marked as one that did not answer (told so,
+    // not as a drive gone, and listed again). What start captures must outlive a start left so; the
+    // engine parks such a start before it touches anything of a later one.
+    static std::unique_ptr<CEngineTask> StartReading(eEngineTask task, std::function<bool()> start);
     // Makes the start call (whether the engine took the task); the earlier
     // run of the kind has its end fixed as the engine lets it go.
     void Begin(const std::function<bool()>& start);

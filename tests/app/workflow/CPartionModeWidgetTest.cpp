@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -16,12 +21,16 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
 #include "CDataScanWidget.h"
+#include "CDeviceOfflineGuard.h"
+#include "CDeviceOfflineManager.h"
 #include "CEngineTask.h"
+#include "CMessageDialog.h"
 #include "DiskImageTools.h"
 #include "DriveChoice.h"
 #include "EngineDriveCalls.h"
@@ -33,6 +42,7 @@
 #include "QTreeItemModelEx.h"
 #include "ResultTrees.h"
 #include "ScanDriverTestBed.h"
+#include "ScopedNoAnswerBound.h"
 #include "WorkflowVocabulary.h"
 #include "diskarb/DiskCatalog.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
@@ -350,6 +360,96 @@ TEST_F(CPartionModeWidgetTest, ASearchWhoseDiskWentSaysTheSourceIsLost)
         EXPECT_EQ(state.last(), (QList<QVariant>{false, true})) << "Next stays off";
         page.Uninitialize(true);
     }
+}
+
+// Every dialog shown while it lives is answered with 取消 and its texts kept,
+// the no-answer question and any notice after it alike.
+class CEveryDialogCancelled : public QObject {
+public:
+    CEveryDialogCancelled()
+    {
+        connect(&m_timer, &QTimer::timeout, this, &CEveryDialogCancelled::Poll);
+        m_timer.start(10);
+    }
+    const QString& Told() const { return m_told; }
+
+private:
+    void Poll()
+    {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        for (QLabel* label : dialog->findChildren<QLabel*>()) m_told += label->text() + "\n";
+        dialog->done(CMessageDialog::ResultCancel);
+    }
+
+    QString m_told;
+    QTimer m_timer;
+};
+
+// The disk table's row of a block device among the machine's disks; -1
+// when it is not listed.
+int RowOfNode(CPartionModeWidget& page, const std::string& node)
+{
+    struct stat status {};
+    if (::stat(node.c_str(), &status) != 0) return -1;
+    const QString wanted = QStringLiteral("dev %1:%2").arg(major(status.st_rdev)).arg(minor(status.st_rdev));
+    for (int row = 0; row < page.GetListModel()->GetItemCount(); ++row)
+        if (EngineLink::DriveNodeOfRow(page.GetListModel(), row) == wanted) return row;
+    return -1;
+}
+
+// A disk that hangs while it is searched (a disk on a bridge whose sectors
+// lie on a mount whose file-system daemon stopped): the user is told it
+// stopped answering, never that it was removed, and once it answers again
+// the next search finds its partitions, at the first try.
+TEST_F(CPartionModeWidgetTest, ADiskThatHungIsSearchedAtTheFirstTryOnceItAnswers)
+{
+    constexpr std::chrono::seconds kThawedWithin{60};
+    if (!CAttachedLoop::Available()) GTEST_SKIP() << "loop devices need root and /dev/loop-control";
+    CKillableFuseMount mount(128ull * 1024 * 1024);
+    if (mount.Path().empty()) GTEST_SKIP() << mount.Why();
+    CTestFolder folder(mount.Path());
+    tagLostPartitionDisk lost;
+    ASSERT_TRUE(MakeLostPartitionDisk(folder, lost));
+    CAttachedLoop loop(lost.path, CAttachedLoop::eReads::kDirect);
+    if (loop.Node().empty()) GTEST_SKIP() << "no loop device could be attached";
+    EndScanDriver();
+    diskarb::SetMachineDiskCatalogs(nullptr);
+    CPartionModeWidget page(nullptr);
+    // The window's page that asks the user about a scanned disk that hangs.
+    CDeviceOfflineManager asking(nullptr);
+    CDeviceOfflineGuard::Instance().Attach(&asking, CDeviceOfflineGuard::KindScan);
+    ASSERT_TRUE(Load(page));
+    const int row = RowOfNode(page, loop.Node());
+    ASSERT_GE(row, 0) << "the disk is not listed";
+    page.slotDiskItemSelectionClick(row, 0);
+    ASSERT_TRUE(DropCachedPages(lost.path, loop.Node()));
+    ASSERT_TRUE(mount.Freeze(true));
+    {
+        // The disk hangs on purpose: no need to wait out the program's bound.
+        const CScopedNoAnswerBound bound(std::chrono::milliseconds(500));
+        CUnfreezeLate answersLate(mount, kThawedWithin);
+        CEveryDialogCancelled user;
+        page.slotScanDiskBtnClicked(false);
+        EXPECT_TRUE(WaitForSearchEnd(page)) << "the search over the hung disk never ended";
+        EXPECT_TRUE(user.Told().contains(QString::fromUtf8("已停止响应"))) << user.Told().toStdString();
+        EXPECT_FALSE(user.Told().contains(QString::fromUtf8("已不可用"))) << user.Told().toStdString();
+        answersLate.Done();
+    }
+    ASSERT_TRUE(mount.Freeze(false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.IsLoaded(); }, 20000)) << "the disks were not listed again";
+    const int again = RowOfNode(page, loop.Node());
+    ASSERT_GE(again, 0) << "the disk is no longer listed";
+    page.slotDiskItemSelectionClick(again, 0);
+    {
+        CEveryDialogCancelled user;
+        page.slotScanDiskBtnClicked(false);
+        ASSERT_TRUE(WaitForSearchEnd(page));
+        EXPECT_TRUE(user.Told().isEmpty()) << user.Told().toStdString();
+    }
+    EXPECT_EQ(FoundTable(page)->rowCount(), int(lost.files.size())) << "the disk was not searched again";
+    page.Uninitialize(true);
+    CDeviceOfflineGuard::Instance().Detach(&asking, CDeviceOfflineGuard::KindScan);
 }
 
 // Whatever figures the search reports of a damaged disk, its bar never goes
