@@ -27,29 +27,11 @@
 #include "FacadeRun.h"
 #include "ImageRoad.h"
 #include "OutputFolder.h"
+#include "ProductAdapter/DRCopyJudgement.h"
 #include "ProductAdapter/DRExchangeRecords.h"
-#include "ProductAdapter/DRRecoverRecords.h"
 #include "ProductAdapter/DRTreeListRecords.h"
 
 namespace {
-
-// Why a file was not recovered, as the recovery's outcome tells it.
-const char* OutcomeReason(int32_t outcome)
-{
-    switch (outcome) {
-    case NORV::kOutcomeDamaged: return "written, but damaged or short";
-    case NORV::kOutcomeHeadZeroed: return "written, but its head reads as zeros where its signature must stand";
-    case NORV::kOutcomeOverwritten: return "written, but the deleted file's clusters are in use by a live file now";
-    case NORV::kOutcomeDestinationFull: return "not written: the destination is full";
-    case NORV::kOutcomeDestinationLost: return "not written: the destination folder was removed";
-    case NORV::kOutcomeSourceChanged: return "not kept: the source no longer holds what the scan found";
-    case NORV::kOutcomeUnreadable: return "not kept: none of its data could be read";
-    case NORV::kOutcomeOnScannedDrive: return "not written: the destination lies on the scanned drive";
-    case NORV::kOutcomeSourceLost: return "not kept: the source disk was disconnected";
-    case NORV::kOutcomeDataZeroed: return "not kept: its data reads as zeros";
-    default: return "not written";
-    }
-}
 
 constexpr uint32_t kOutcomeSlots = 1u << 22;
 // The scan and each plain read start with none of the image in the page
@@ -299,7 +281,7 @@ int Run(const tagOptions& options)
             }
             ++failed;
             std::printf("failed: \"%s\" (%llu bytes): %s\n", outcome.name.c_str(),
-                        static_cast<unsigned long long>(outcome.size), OutcomeReason(outcome.result));
+                        static_cast<unsigned long long>(outcome.size), NORV::OutcomeWords(outcome.result).c_str());
         }
     }
 

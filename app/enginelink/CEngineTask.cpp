@@ -107,14 +107,7 @@ void Request(eEngineTask task, E_THREAD_STATE state) { GetScanDrive()->SetTaskSt
 // Why the latest run of the kind lost its source, as the engine kept it.
 CEngineTask::eSourceLoss SourceLossOf(eEngineTask task)
 {
-    switch (GetScanDrive()->GetRunSourceLoss(ThreadOf(task))) {
-    case kSourceLossNone: return CEngineTask::eSourceLoss::None;
-    case kSourceLossStoppedAnswering: return CEngineTask::eSourceLoss::StoppedAnswering;
-    case kSourceLossImageCut: return CEngineTask::eSourceLoss::ImageCut;
-    case kSourceLossImageShort: return CEngineTask::eSourceLoss::ImageShort;
-    default: break;
-    }
-    return CEngineTask::eSourceLoss::Disconnected;
+    return NORV::SourceLossOfCode(GetScanDrive()->GetRunSourceLoss(ThreadOf(task)));
 }
 
 }  // namespace

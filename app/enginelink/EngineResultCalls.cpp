@@ -97,9 +97,15 @@ bool IsSourceGoneAnswer(int same) { return same == NORV::kSavePathSourceGone; }
 
 bool IsCannotTellAnswer(int same) { return same == NORV::kSavePathCannotTell; }
 
-bool ScannedSourceKnownGone() { return NORV::ScannedSourceKnownLoss() != kSourceLossNone; }
+bool ScannedSourceKnownGone()
+{
+    return NORV::SourceLossOfCode(NORV::ScannedSourceKnownLoss()) != NORV::eSourceLoss::None;
+}
 
-bool ScannedSourceSilent() { return NORV::ScannedSourceKnownLoss() == kSourceLossStoppedAnswering; }
+bool ScannedSourceSilent()
+{
+    return NORV::SourceLossOfCode(NORV::ScannedSourceKnownLoss()) == NORV::eSourceLoss::StoppedAnswering;
+}
 
 bool DriveOnline(QTreeItemModelEx* pathTree) { return GetScanDrive()->CheckDriveOnOffLine(pathTree) != 0; }
 

@@ -95,18 +95,12 @@ tagRecoverEntry* MakeOutcomeBlock(int32_t outcome, const std::string& name, unsi
     return reinterpret_cast<tagRecoverEntry*>(block);
 }
 
-int Severity(int32_t outcome)
+// Logs a copy whose folder was removed during the recovery; its outcome.
+int32_t LostWithItsFolder(const std::string& name)
 {
-    if (outcome == kOutcomeSuccess) return 0;
-    if (OutcomeKept(outcome)) return 1;
-    if (outcome == kOutcomeDestinationFull) return 3;
-    return outcome == kOutcomeDestinationLost ? 4 : 2;
+    LogCopyProblem(name, CopyProblem(eCopy::kDestinationLost, {}));
+    return CopyOutcome(eCopy::kDestinationLost);
 }
-
-// A record's outcome over its copies: one copy not written whole outweighs
-// a damaged one, and a full or removed destination, which the user can
-// mend, any other.
-int32_t Worse(int32_t a, int32_t b) { return Severity(a) >= Severity(b) ? a : b; }
 
 void CountFileHandled(tagAdapterRecoverState& state)
 {
@@ -262,7 +256,7 @@ int32_t CDRRecoveryWriter::NotWritten(int folderFd, const std::optional<std::str
 {
     if (!m_destination.Valid()) return m_refusalOutcome;
     const bool lost = m_destination.Lost(folderFd) || (folderRel && m_destination.Gone(*folderRel));
-    return lost ? kOutcomeDestinationLost : kOutcomeFailure;
+    return CopyOutcome(lost ? eCopy::kDestinationLost : eCopy::kWriteFailed);
 }
 
 bool CDRRecoveryWriter::DestinationUsable() const
@@ -360,7 +354,7 @@ CDRRecoveryWriter::tagCopies CDRRecoveryWriter::WriteCopies(IDRFileInfo* record,
         if (named == kOutcomeDataZeroed)
             ++copies.zeroed;
         else
-            copies.outcome = Worse(copies.outcome, named);
+            copies.outcome = WorseOutcome(copies.outcome, named);
         if (candidates.empty()) break;
     }
     return copies;
@@ -376,12 +370,9 @@ int32_t CDRRecoveryWriter::NameCopy(int folderFd, const std::string& folderRel, 
     }
     const bool full = DestinationFull(errno);
     m_destination.RemoveFile(folderFd, part);
-    if (m_destination.Lost(folderFd)) {
-        LogCopyProblem(name, "is lost: the destination folder was removed during the recovery");
-        return kOutcomeDestinationLost;
-    }
+    if (m_destination.Lost(folderFd)) return LostWithItsFolder(name);
     LogCopyProblem(name, "was not kept: it could not be given its name in the destination");
-    return full ? kOutcomeDestinationFull : kOutcomeFailure;
+    return CopyOutcome(full ? eCopy::kDestinationFull : eCopy::kWriteFailed);
 }
 
 int32_t CDRRecoveryWriter::SettleOutcome(IDRFileInfo* record, const tagCopies& copies, int folderFd,
@@ -392,8 +383,8 @@ int32_t CDRRecoveryWriter::SettleOutcome(IDRFileInfo* record, const tagCopies& c
     if (copies.begun == 0) {
         // An unusable destination was reported once for all files.
         if (folderRel) LogCopyProblem(GetFileName(record), "was not written: no file could be made for it");
-        outcome = copies.full ? kOutcomeDestinationFull
-                  : lost      ? kOutcomeDestinationLost
+        outcome = copies.full ? CopyOutcome(eCopy::kDestinationFull)
+                  : lost      ? CopyOutcome(eCopy::kDestinationLost)
                               : NotWritten(folderFd, folderRel);
     } else if (copies.zeroed == copies.begun) {
         outcome = kOutcomeDataZeroed;
@@ -430,7 +421,7 @@ void CDRRecoveryWriter::CheckKeptFiles()
                      return m_destination.FileGone(fd.Get(), name);
                  }));
             if (!gone) continue;
-            LogCopyProblem(file.names.front(), "is lost: the destination folder was removed during the recovery");
+            LostWithItsFolder(file.names.front());
             m_progress->lostEntries.push_back(file.entry);
         }
     }
@@ -453,10 +444,7 @@ int32_t CDRRecoveryWriter::WriteCandidate(int folderFd, int fd, const std::strin
     if (!CopyKept(copy) && !m_destination.RemoveFile(folderFd, part))
         LogCopyProblem(name, "was not kept and its part " + part + " could not be removed");
     // Whatever was written into a folder removed meanwhile is gone with it.
-    if (m_destination.Lost(folderFd)) {
-        LogCopyProblem(name, "is lost: the destination folder was removed during the recovery");
-        return kOutcomeDestinationLost;
-    }
+    if (m_destination.Lost(folderFd)) return LostWithItsFolder(name);
     return CopyOutcome(copy);
 }
 

@@ -22,7 +22,8 @@ class IDRFileStream;
 // where its format's tag must stand; an overwritten one is of a deleted file
 // whose clusters are in use by a live file now, so it may hold that file's
 // bytes in place of its own. A full destination is a failed write
-// that the user can do something about. An unreadable copy holds not one byte
+// that the user can do something about; a lost one is a copy whose folder
+// was removed during the recovery. An unreadable copy holds not one byte
 // that could be read; a changed source no longer holds what the scan found;
 // a lost source went or stopped answering while the copy was read; a zeroed
 // copy holds nothing but zeros. No copy of a file is begun when its file
@@ -36,6 +37,7 @@ enum class eCopy {
     kUnreadableRange,
     kWriteFailed,
     kDestinationFull,
+    kDestinationLost,
     kStopped,
     kUnreadable,
     kSourceChanged,
@@ -86,8 +88,15 @@ int32_t CopyOutcome(eCopy copy);
 bool CopyKept(eCopy copy);
 // Whether a file whose row tells this outcome has a copy under its name.
 bool OutcomeKept(int32_t outcome);
+// The outcome a file tells over two of its copies: one not written whole
+// outweighs a damaged one, and a full or removed destination, which the
+// user can mend, any other.
+int32_t WorseOutcome(int32_t a, int32_t b);
 // Why a copy is not sound, for the log; empty for a sound one.
 std::string CopyProblem(eCopy copy, const tagCopyEvidence& evidence);
+// What the log says of a file whose row tells this outcome, in the words of
+// each way a copy comes out so (a report that has the outcome alone).
+std::string OutcomeWords(int32_t outcome);
 // Logs a line about a recovered file.
 void LogCopyProblem(const std::string& name, const std::string& what);
 

@@ -15,16 +15,7 @@
 #include "ProductAdapter/DRPageRecords.h"
 #include "ProductAdapter/DRProgressRecords.h"
 #include "ProductAdapter/DRRecoverRecords.h"
-
-// Why the scanned source is not whole, as statistics[2] of the read record
-// tells it: the values of the file handle's eSourceLoss.
-enum eSourceLossCause : uint64_t {
-    kSourceLossNone = 0,
-    kSourceLossStoppedAnswering = 1,
-    kSourceLossDisconnected = 2,
-    kSourceLossImageCut = 3,
-    kSourceLossImageShort = 4,
-};
+#include "Scaner/DRSourceLoss.h"
 
 // The read information of the scanned device's file handle, field for field.
 struct tagSCAN_DEVICE_READ_INFO {

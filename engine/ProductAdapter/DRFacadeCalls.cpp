@@ -84,7 +84,7 @@ int GetCurrentDeviceReadInfo(tagSCAN_DEVICE_READ_INFO* info)
 int ScannedSourceKnownLoss()
 {
     IDRProductAdapter* adapter = GetFacadeAdapter();
-    return static_cast<int>(adapter ? adapter->ScannedSourceKnownLoss() : eSourceLoss::None);
+    return static_cast<int>(SourceLossCode(adapter ? adapter->ScannedSourceKnownLoss() : eSourceLoss::None));
 }
 
 int SetDeviceOfflineRetry(unsigned int retries, unsigned long long waitMilliseconds)

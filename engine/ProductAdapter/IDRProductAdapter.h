@@ -8,13 +8,13 @@
 #include "ProductAdapter/DRAdapterRecords.h"
 #include "ProductAdapter/DRCopyJudgement.h"
 #include "ProductAdapter/DRScanRecordContent.h"
+#include "Scaner/DRSourceLoss.h"
 
 namespace NORV {
 
 class IDRDevice;
 class IDRFileInfo;
 class IDRFileStream;
-enum class eSourceLoss : unsigned long long;
 
 class IDRProductAdapter : public IDRUnknown {
 public:

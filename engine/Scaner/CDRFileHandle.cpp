@@ -513,11 +513,11 @@ int CDRFileHandle::GetReadInfo(tagFILE_HANDLE_READ_INFO* info)
     const bool givenUp = m_health->GivenUp();
     info->sourceGone = m_health->FoundGone() ? 1 : 0;
     info->sourceShrank = m_bSourceShrank || m_bScannedPastEnd || smaller || givenUp || info->sourceGone != 0 ? 1 : 0;
-    info->lossCause = static_cast<unsigned long long>(info->sourceGone != 0     ? m_health->Cause()
-                                                      : givenUp                 ? eSourceLoss::StoppedAnswering
-                                                      : info->sourceShrank == 0 ? eSourceLoss::None
-                                                      : m_holder && IsImageFile(*m_holder) ? eSourceLoss::ImageCut
-                                                                                           : eSourceLoss::Disconnected);
+    info->lossCause = SourceLossCode(info->sourceGone != 0                ? m_health->Cause()
+                                     : givenUp                            ? eSourceLoss::StoppedAnswering
+                                     : info->sourceShrank == 0            ? eSourceLoss::None
+                                     : m_holder && IsImageFile(*m_holder) ? eSourceLoss::ImageCut
+                                                                          : eSourceLoss::Disconnected);
     m_bSourceShrank = false;
     info->size = m_llSize;
     info->lastPosition = m_llLastPosition;

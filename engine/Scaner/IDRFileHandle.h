@@ -8,6 +8,7 @@
 #include <string>
 
 #include "DataRecoveryCommon/IDRUnknown.h"
+#include "Scaner/DRSourceLoss.h"
 #include "blockio/BlockIo.h"
 #include "diskarb/IDiskCatalog.h"
 
@@ -41,19 +42,6 @@ static_assert(offsetof(NORV_DEVICE_INFORMATION, heads) == 16 &&
                   offsetof(NORV_DEVICE_INFORMATION, described) == 41,
               "field positions are part of the record");
 
-// Why a source was lost: it stopped answering while it keeps its size (a
-// hung controller, a dead mount under an image), it was disconnected or
-// became smaller (its medium gone, its size 0), or an image file was cut.
-// ImageShort: an image shorter than what it holds before the run began (the
-// run's own judgement; a handle tells it ImageCut).
-enum class eSourceLoss : unsigned long long {
-    None = 0,
-    StoppedAnswering = 1,
-    Disconnected = 2,
-    ImageCut = 3,
-    ImageShort = 4
-};
-
 // The last read and the read health of a device, 64 bytes.
 struct tagFILE_HANDLE_READ_INFO {
     long long size;                        // device bytes
@@ -61,7 +49,7 @@ struct tagFILE_HANDLE_READ_INFO {
     unsigned long long lastLength;         // bytes asked
     unsigned long long unreadableSectors;  // sectors whose read alone failed
     unsigned long long reserved;
-    // Why the source is not whole (eSourceLoss), told with sourceShrank
+    // Why the source is not whole (SourceLossCode), told with sourceShrank
     unsigned long long lossCause;
     // 1 once the device stopped answering (gone, size 0): nothing more is read
     unsigned long long sourceGone;

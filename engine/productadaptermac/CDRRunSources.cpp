@@ -47,7 +47,7 @@ void CDRRunSources::Look(tagRun& run)
 void CDRRunSources::Keep(tagRun& run, IDRFileHandle& handle, const tagFILE_HANDLE_READ_INFO& read)
 {
     if (read.sourceShrank == 0 || run.loss != eSourceLoss::None) return;
-    const auto cause = static_cast<eSourceLoss>(read.lossCause);
+    const eSourceLoss cause = SourceLossOfCode(read.lossCause);
     // An image short before the run lost nothing while it was read, but its
     // tail was never there to scan: the run is not whole all the same.
     if (cause == eSourceLoss::ImageCut && !CutWhileRead(handle, read)) {

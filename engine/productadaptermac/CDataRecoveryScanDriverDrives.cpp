@@ -544,11 +544,6 @@ int CDataRecoveryScanDriver::GetCurrentDeviceReadInfo(tagSCAN_DEVICE_READ_INFO* 
     handle->GetReadInfo(&read);
     m_runSources.Note(handle.Get(), read);
     static_assert(sizeof(read) == sizeof(*info), "copied field for field");
-    static_assert(kSourceLossStoppedAnswering == static_cast<uint64_t>(eSourceLoss::StoppedAnswering) &&
-                      kSourceLossDisconnected == static_cast<uint64_t>(eSourceLoss::Disconnected) &&
-                      kSourceLossImageCut == static_cast<uint64_t>(eSourceLoss::ImageCut) &&
-                      kSourceLossImageShort == static_cast<uint64_t>(eSourceLoss::ImageShort),
-                  "the causes pass unchanged");
     std::memcpy(info, &read, sizeof(read));
     return 0;
 }

@@ -86,7 +86,7 @@ int CDataRecoveryScanDriver::GetTaskState(E_THREAD_TYPE kind) const
 uint64_t CDataRecoveryScanDriver::GetRunSourceLoss(E_THREAD_TYPE kind)
 {
     const std::optional<CDRRunSources::eRun> run = RunOf(kind);
-    return run ? static_cast<uint64_t>(m_runSources.Loss(*run)) : kSourceLossNone;
+    return SourceLossCode(run ? m_runSources.Loss(*run) : eSourceLoss::None);
 }
 
 int CDataRecoveryScanDriver::ReadTaskState(E_THREAD_TYPE kind) const

@@ -53,6 +53,7 @@
 
 #include "CNoAnswerPrompt.h"
 #include "EngineProgress.h"
+#include "PageRecords.h"
 
 class CEngineRecovery;
 class CEngineTask;
@@ -94,10 +95,8 @@ public:
     // never took it, or its source was lost while it read.
     enum class eEnd { Finished, Stopped, Replaced, Refused, SourceLost };
     Q_ENUM(eEnd)
-    // Why a run's source was lost: its disk stopped answering, went or
-    // became smaller, its image file was cut, or the image was already
-    // shorter than what it holds when the run began.
-    enum class eSourceLoss { None, StoppedAnswering, Disconnected, ImageCut, ImageShort };
+    // Why a run's source was lost, in the engine's word for it.
+    using eSourceLoss = NORV::eSourceLoss;
 
     // Leaves the run (see above) before anything of the handle goes.
     ~CEngineTask() override;

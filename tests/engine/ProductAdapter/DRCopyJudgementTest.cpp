@@ -153,6 +153,77 @@ TEST(CopyJudgement, ACopyIsKeptAsItsFilesOutcomeTells)
     }
 }
 
+// A file tells the heaviest outcome of its copies, whichever came first: a
+// copy not kept outweighs a damaged one, and a full or removed destination,
+// which the user can mend, any other; the destination's ways are rows of the
+// copy table like the others, with their own words.
+TEST(CopyJudgement, AFileTellsTheHeaviestOfItsCopies)
+{
+    struct tagCase {
+        const char* name;
+        int32_t one;
+        int32_t other;
+        int32_t told;
+    };
+    // clang-format off
+    const tagCase kCases[] = {
+        {"a damaged copy beside a whole one", kOutcomeSuccess, kOutcomeDamaged, kOutcomeDamaged},
+        {"a copy not kept beside a damaged one", kOutcomeOverwritten, kOutcomeUnreadable, kOutcomeUnreadable},
+        {"a full destination beside a copy not kept", kOutcomeSourceLost, kOutcomeDestinationFull, kOutcomeDestinationFull},
+        {"a removed destination beside a full one", kOutcomeDestinationFull, kOutcomeDestinationLost, kOutcomeDestinationLost},
+        {"a removed destination beside a whole copy", kOutcomeSuccess, kOutcomeDestinationLost, kOutcomeDestinationLost},
+        {"a code no row tells beside a damaged copy", kOutcomeHeadZeroed, -99, -99},
+        {"a full destination beside a code no row tells", -99, kOutcomeDestinationFull, kOutcomeDestinationFull},
+    };
+    // clang-format on
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WorseOutcome(c.one, c.other), c.told);
+        EXPECT_EQ(WorseOutcome(c.other, c.one), c.told);
+    }
+    struct tagRow {
+        const char* name;
+        eCopy copy;
+        int32_t outcome;
+        std::string logged;
+    };
+    // clang-format off
+    const tagRow kRows[] = {
+        {"a full destination", eCopy::kDestinationFull, kOutcomeDestinationFull, "was not written whole: the destination is full"},
+        {"a destination folder removed meanwhile", eCopy::kDestinationLost, kOutcomeDestinationLost, "is lost: the destination folder was removed during the recovery"},
+    };
+    // clang-format on
+    for (const tagRow& r : kRows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(CopyOutcome(r.copy), r.outcome);
+        EXPECT_FALSE(CopyKept(r.copy));
+        EXPECT_EQ(CopyProblem(r.copy, {}), r.logged);
+    }
+}
+
+// A report that has a file's outcome alone tells it in the log's words of
+// each way a copy comes out so; a code no row tells is named as such.
+TEST(CopyJudgement, AnOutcomeIsToldInTheWordsOfItsRows)
+{
+    struct tagCase {
+        const char* name;
+        int32_t outcome;
+        std::string words;
+    };
+    // clang-format off
+    const tagCase kCases[] = {
+        {"damaged or short", kOutcomeDamaged, "is damaged: some of its data could not be read or found; or is short: its data could not be read to the end"},
+        {"a removed destination", kOutcomeDestinationLost, "is lost: the destination folder was removed during the recovery"},
+        {"a source that stopped answering", kOutcomeSourceSilent, "was not kept: the source disk stopped answering while it was read"},
+        {"a code no row tells", -99, "was not written: its outcome -99 is not known"},
+    };
+    // clang-format on
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(OutcomeWords(c.outcome), c.words);
+    }
+}
+
 // The zeros of a copy are seen over every block it wrote, not its first:
 // a file larger than one copy block whose first block reads as zeros holds
 // data all the same.

@@ -124,8 +124,7 @@ TEST(DeviceHealth, AReadTheListingGaveUpTellsARunOfThatMediumOnly)
         catalog.Describe(l.listed);
         const tagFILE_HANDLE_READ_INFO info = ReadInfo(*run);
         EXPECT_EQ(info.sourceShrank, l.told ? 1u : 0u) << "whether the run is whole";
-        EXPECT_EQ(info.lossCause,
-                  static_cast<unsigned long long>(l.told ? eSourceLoss::StoppedAnswering : eSourceLoss::None));
+        EXPECT_EQ(info.lossCause, SourceLossCode(l.told ? eSourceLoss::StoppedAnswering : eSourceLoss::None));
     }
     lookedLate.Done();
     mount.Freeze(false);
