@@ -1,5 +1,6 @@
 #include "CReadDataThread.h"
 
+#include <chrono>
 #include <optional>
 #include <system_error>
 
@@ -14,6 +15,8 @@ namespace {
 // The engine's callback answers.
 constexpr int kCallbackGoOn = 1;
 constexpr int kCallbackStop = 2;
+// How often a stop looks whether the read has ended or calls the disk.
+constexpr std::chrono::milliseconds kOffDiskLook{1};
 
 // Cuts text to its first chars characters, never between the two halves of
 // a surrogate pair.
@@ -62,6 +65,19 @@ void CReadDataThread::StopAndWait()
 {
     RequestStop();
     Wait();
+}
+
+bool CReadDataThread::StopAndWaitOffDisk()
+{
+    RequestStop();
+    // Until it ends or calls the disk: only work on the engine's records
+    // in memory comes before.
+    while (IsRunning()) {
+        if (NORV::CDRDeviceCall::LongestWaiting(m_handle)) return false;
+        std::this_thread::sleep_for(kOffDiskLook);
+    }
+    Wait();
+    return true;
 }
 
 bool CReadDataThread::WaitsOnSilentDisk() const
