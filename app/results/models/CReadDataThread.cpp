@@ -15,8 +15,12 @@ namespace {
 // The engine's callback answers.
 constexpr int kCallbackGoOn = 1;
 constexpr int kCallbackStop = 2;
-// How often a stop looks whether the read has ended or calls the disk.
+// How often a stop looks whether the read has ended or hangs on the disk.
 constexpr std::chrono::milliseconds kOffDiskLook{1};
+// A call on a disk that answers takes a few milliseconds: one that took
+// this long is not waited for by the window. A read that answers is joined,
+// so none runs on once its owner is gone.
+constexpr std::chrono::milliseconds kStuckCall{200};
 
 // Cuts text to its first chars characters, never between the two halves of
 // a surrogate pair.
@@ -70,10 +74,11 @@ void CReadDataThread::StopAndWait()
 bool CReadDataThread::StopAndWaitOffDisk()
 {
     RequestStop();
-    // Until it ends or calls the disk: only work on the engine's records
-    // in memory comes before.
+    // Until it ends, or a call of its own on the disk hangs: only work on
+    // the engine's records in memory comes before its first call.
     while (IsRunning()) {
-        if (NORV::CDRDeviceCall::LongestWaiting(m_handle)) return false;
+        const auto waiting = NORV::CDRDeviceCall::LongestWaiting(m_handle);
+        if (waiting && waiting->waited >= kStuckCall) return false;
         std::this_thread::sleep_for(kOffDiskLook);
     }
     Wait();

@@ -50,8 +50,8 @@ public:
     void Wait();
     // Asks the read to stop and joins its thread.
     void StopAndWait();
-    // Asks the read to stop and joins its thread, unless the thread is in a
-    // call on the disk, which may never answer: by then the read has taken
+    // Asks the read to stop and joins its thread, unless the thread hangs in
+    // a call on the disk, which may never answer: by then the read has taken
     // its row's record and needs nothing more of the list. False when the
     // read was left running; it still sends signalReadEnded() as it ends.
     bool StopAndWaitOffDisk();
