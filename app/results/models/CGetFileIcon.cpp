@@ -79,7 +79,9 @@ void CGetFileIcon::StopReads()
 {
     if (!m_reader) return;
     disconnect(m_reader, nullptr, this, nullptr);
-    m_reader->StopAndWait();
+    // A read stuck on a disk that does not answer would hold the window:
+    // it is left, and goes by itself once it ends.
+    m_reader->StopAndWaitOffDisk();
     m_reader = nullptr;
     m_busy = false;
     m_refused.clear();

@@ -40,7 +40,8 @@ public:
     bool GetItemIcon(const QModelIndex& index, unsigned long long fileId, unsigned long long size,
                      unsigned long long position, const tagCALLFUNCTIONPARA& para, const tagTreeListInfo& info,
                      QPixmap* out);
-    // Stops the running read and waits for it; its result is dropped.
+    // Stops the running read and waits for it unless it waits on the disk;
+    // its result is dropped.
     void StopReads();
     // The list's rows were replaced: pictures cached before are not reused.
     void NewGeneration();

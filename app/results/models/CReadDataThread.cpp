@@ -1,5 +1,6 @@
 #include "CReadDataThread.h"
 
+#include <chrono>
 #include <optional>
 #include <system_error>
 
@@ -14,6 +15,12 @@ namespace {
 // The engine's callback answers.
 constexpr int kCallbackGoOn = 1;
 constexpr int kCallbackStop = 2;
+// How often a stop looks whether the read has ended or hangs on the disk.
+constexpr std::chrono::milliseconds kOffDiskLook{1};
+// A call on a disk that answers takes a few milliseconds: one that took
+// this long is not waited for by the window. A read that answers is joined,
+// so none runs on once its owner is gone.
+constexpr std::chrono::milliseconds kStuckCall{200};
 
 // Cuts text to its first chars characters, never between the two halves of
 // a surrogate pair.
@@ -62,6 +69,20 @@ void CReadDataThread::StopAndWait()
 {
     RequestStop();
     Wait();
+}
+
+bool CReadDataThread::StopAndWaitOffDisk()
+{
+    RequestStop();
+    // Until it ends, or a call of its own on the disk hangs: only work on
+    // the engine's records in memory comes before its first call.
+    while (IsRunning()) {
+        const auto waiting = NORV::CDRDeviceCall::LongestWaiting(m_handle);
+        if (waiting && waiting->waited >= kStuckCall) return false;
+        std::this_thread::sleep_for(kOffDiskLook);
+    }
+    Wait();
+    return true;
 }
 
 bool CReadDataThread::WaitsOnSilentDisk() const

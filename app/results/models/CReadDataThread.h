@@ -50,6 +50,11 @@ public:
     void Wait();
     // Asks the read to stop and joins its thread.
     void StopAndWait();
+    // Asks the read to stop and joins its thread, unless the thread hangs in
+    // a call on the disk, which may never answer: by then the read has taken
+    // its row's record and needs nothing more of the list. False when the
+    // read was left running; it still sends signalReadEnded() as it ends.
+    bool StopAndWaitOffDisk();
     bool IsRunning() const { return m_thread.joinable() && !Ended(); }
     // While it runs: a read of its own has not answered for the no-answer
     // bound (the disk stopped answering), so its owner tells the user where

@@ -5,10 +5,18 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <chrono>
+#include <future>
+
 #include "BrowserDisk.h"
 #include "BrowserProbe.h"
 #include "CDataScanWidget.h"
+#include "CHang.h"
+#include "FileSystem/IDRFileSystem.h"
+#include "ProductAdapter/CDRProductAdapter.h"
+#include "ProductAdapter/DRCandidateStreams.h"
 #include "Screenshot.h"
+#include "productadaptermac/CDataRecoveryScanDriver.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
@@ -17,6 +25,16 @@ using Probe = CViewWidgetProbe;
 
 // The fill of the test pictures (Qt::darkCyan).
 const QColor kThumbnail(0, 128, 128);
+// Far past the time a folder of a few files takes to show.
+constexpr std::chrono::seconds kShownWithin{8};
+
+// The scanned drive's handle; null when there is none.
+NORV::CDRRefPtr<NORV::IDRFileHandle> ScannedDisk()
+{
+    auto* adapter =
+        static_cast<NORV::CDRProductAdapter*>(static_cast<CDataRecoveryScanDriver*>(GetScanDrive())->GetAdapter());
+    return NORV::FileHandleOf(NORV::CDRRefPtr<NORV::IDRFileSystem>::Adopt(adapter->GetScanFileSystem()).Get());
+}
 
 TEST(BrowserScreenshotTest, TableAndIconModesOfThePicturesFolder)
 {
@@ -79,6 +97,37 @@ TEST(BrowserScreenshotTest, TableAndIconModesOfThePicturesFolder)
         const QModelIndex last = Probe::CurrentList(view)->index(4, 0);
         const QRect lastTile = icons->visualRect(last).translated(iconArea.topLeft());
         EXPECT_TRUE(HasColourNear(textShot, lastTile, Qt::black, 40)) << "the last tile shows no text";
+
+        // The disk stops answering: the pictures' tiles show their type's
+        // picture while the first thumbnail's read hangs, and the texts
+        // folder is shown at once, the read still stuck.
+        {
+            const NORV::CDRRefPtr<NORV::IDRFileHandle> disk = ScannedDisk();
+            ASSERT_TRUE(disk);
+            NORV::CHang gate(*disk);
+            ASSERT_TRUE(gate);
+            view.slotTreeDelegateShowItem(pictures);
+            ASSERT_TRUE(WaitListingEnd(view));
+            ASSERT_TRUE(QTest::qWaitFor([&gate] { return gate->WaitForReader(std::chrono::milliseconds(0)); }, 30000))
+                << "no thumbnail was read";
+            const QImage silentShot = GrabScreenshot(&view, "browser-icons-silent-disk");
+            EXPECT_FALSE(HasColourNear(silentShot, iconArea, kThumbnail, 8)) << "a thumbnail from a silent disk";
+            EXPECT_TRUE(HasColourNear(silentShot, iconArea, QColor(102, 102, 102), 20)) << "no tile names";
+            // A change of folder that waits on the disk would wait for good:
+            // the disk answers then, so the case fails rather than hangs.
+            std::promise<void> shown;
+            std::future<void> watchdog = std::async(std::launch::async, [&gate, done = shown.get_future()] {
+                if (done.wait_for(kShownWithin) != std::future_status::ready) gate->Answer();
+            });
+            const auto asked = std::chrono::steady_clock::now();
+            view.slotTreeDelegateShowItem(texts);
+            EXPECT_TRUE(WaitListingEnd(view));
+            EXPECT_LT(std::chrono::steady_clock::now() - asked, kShownWithin)
+                << "the folder's change waited on the disk";
+            shown.set_value();
+            watchdog.wait();
+            GrabScreenshot(&view, "browser-text-icons-silent-disk");
+        }
         view.Uninitialize(true);
     }
     page->Uninitialize(true);

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -43,6 +44,7 @@
 #include "CExportPathSelectWidget.h"
 #include "CExportTaskWidget.h"
 #include "CFilePreviewDialog.h"
+#include "CHang.h"
 #include "CMessageDialog.h"
 #include "CReadDataThread.h"
 #include "Common/CDRDeviceCall.h"
@@ -97,95 +99,11 @@ const char* const kDisks[] = {"hung-checked.img",
                               "frozen-single-cancelled.img",
                               "hung-asked.img",
                               "answers-again.img"};
-// A disk of its own holding a text file, for the preview.
+// Disks of their own holding a text file, for the preview and for the
+// icon view's thumbnail.
 const char kPreviewDisk[] = "hung-preview.img";
+const char kThumbnailDisk[] = "hung-thumbnail.img";
 const char kPreviewFile[] = "note.txt";
-
-// A disk whose reads hang until the test lets them go; those of the
-// window's thread only when asked, so that work the window starts over the
-// disk (the check of a copy's destination reads it) can begin. Or only the
-// first read that brings the bytes given, once it has read them: the copy
-// is held where it has read them and not yet written them.
-class CHungForWorkers final : public CDRRealFileHandle {
-public:
-    CHungForWorkers(long long descriptor, bool windowToo, std::string heldBytes)
-        : CDRRealFileHandle(descriptor), m_windowToo(windowToo), m_heldBytes(std::move(heldBytes))
-    {
-    }
-
-    blockio::ReadResult ReadAt(void* buffer, size_t length, uint64_t offset) override
-    {
-        if (m_heldBytes.empty()) {
-            if (m_windowToo || std::this_thread::get_id() != m_window) Hold();
-            return CDRRealFileHandle::ReadAt(buffer, length, offset);
-        }
-        const blockio::ReadResult read = CDRRealFileHandle::ReadAt(buffer, length, offset);
-        const char* bytes = static_cast<const char*>(buffer);
-        if (std::search(bytes, bytes + length, m_heldBytes.begin(), m_heldBytes.end()) != bytes + length) Hold();
-        return read;
-    }
-    // A disk that hangs hangs for a read past the caches as well.
-    blockio::ReadResult ReadPastCaches(void* buffer, size_t length, uint64_t offset) override
-    {
-        if (m_heldBytes.empty() && (m_windowToo || std::this_thread::get_id() != m_window)) Hold();
-        return CDRRealFileHandle::ReadPastCaches(buffer, length, offset);
-    }
-    // True once a read hangs, within the time given.
-    bool WaitForReader(std::chrono::milliseconds within)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, within, [this] { return m_waited; });
-    }
-    void Answer()
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_answered = true;
-        m_changed.notify_all();
-    }
-
-private:
-    void Hold()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_waited = true;
-        m_changed.notify_all();
-        m_changed.wait(lock, [this] { return m_answered; });
-    }
-
-    const std::thread::id m_window = std::this_thread::get_id();
-    const bool m_windowToo;
-    const std::string m_heldBytes;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_answered = false;
-    bool m_waited = false;
-};
-
-// Puts the hang below the device's reads; the disk answers again when the
-// hang goes, so nothing stays stuck after a case.
-class CHang {
-public:
-    explicit CHang(IDRFileHandle& device, bool windowToo = false, const std::string& heldBytes = std::string())
-    {
-        const auto held = CDRRefPtr<IDRRealFileHandle>::Adopt(device.GetHandle());
-        if (!held) return;
-        m_holder = CDRRefPtr<CHungForWorkers>::Adopt(
-            new CHungForWorkers(::dup(static_cast<int>(held->GetHandle())), windowToo, heldBytes));
-        if (device.SetHandle(m_holder.Get(), nullptr, 0) != 0) m_holder = CDRRefPtr<CHungForWorkers>();
-    }
-    ~CHang()
-    {
-        if (m_holder) m_holder->Answer();
-    }
-    CHang(const CHang&) = delete;
-    CHang& operator=(const CHang&) = delete;
-
-    explicit operator bool() const { return static_cast<bool>(m_holder); }
-    CHungForWorkers* operator->() const { return m_holder.Get(); }
-
-private:
-    CDRRefPtr<CHungForWorkers> m_holder;
-};
 
 QString Status(CExportTaskWidget& page)
 {
@@ -258,11 +176,13 @@ protected:
         std::remove(volume.c_str());
         const std::string notes = s_folder->File("notes.img");
         const std::string note = s_folder->Write(kPreviewFile, std::string(8192, 'n') + "\n");
-        s_made = s_made && MakeFat32Image(notes, kVolumeBytes, 512, 1) && RunMtool("mcopy", notes, {note, "::"}) &&
-                 MakeDiskAroundVolume(s_folder->File(kPreviewDisk), notes, "c");
+        s_made = s_made && MakeFat32Image(notes, kVolumeBytes, 512, 1) && RunMtool("mcopy", notes, {note, "::"});
+        for (const char* disk : {kPreviewDisk, kThumbnailDisk}) {
+            s_made = s_made && MakeDiskAroundVolume(s_folder->File(disk), notes, "c");
+            images += ":" + s_folder->File(disk);
+        }
         std::remove(note.c_str());
         std::remove(notes.c_str());
-        images += ":" + s_folder->File(kPreviewDisk);
         setenv("TOLVAREC_DISK_IMAGES", images.c_str(), 1);
         NORV::CDRDeviceCall::SetNoAnswerBound(kNoAnswerBound);
     }
@@ -781,6 +701,63 @@ TEST_F(HungDiskTest, ThePreviewOverASilentDiskSaysSoWithinTheBound)
         preview.reset();
     }
     EXPECT_TRUE(LeftCallsReturned()) << "the preview's read never returned";
+}
+
+// The icon view over a disk that stopped answering: the tile whose
+// thumbnail is being read shows its type's picture, no question is asked
+// about that read, and the list goes at once when the page lets go of it
+// (another folder shown, another search), the read still stuck; once the
+// disk answers, the read ends.
+TEST_F(HungDiskTest, AThumbnailOverASilentDiskShowsTheTypeAndHoldsNoListing)
+{
+    ASSERT_TRUE(Scan(s_folder->File(kThumbnailDisk)));
+    tagSTD_FILEINFO record{};
+    ASSERT_TRUE(RecordOf(kPreviewFile, record));
+    auto* tiles = new QListModelCommon;
+    tagTreeListInfo views = Views();
+    views.pList = tiles;
+    IDataRecoveryScanDriver* driver = GetScanDrive();
+    int row = 0;
+    // The folder that holds the file, listed into the tiles.
+    ASSERT_TRUE(AnyPathItem([&](QStandardItem* item) {
+        if (driver->StartShowTreeChild(item, kTreePath, views, 0) != 0 || !WaitForTaskEnd(*driver, kThreadListing))
+            return false;
+        for (row = 0; row < tiles->GetItemCount(); ++row)
+            if (tiles->data(tiles->index(row), QListModelCommon::kRoleName).toString() == QLatin1String(kPreviewFile))
+                return true;
+        return false;
+    })) << "no folder lists "
+        << kPreviewFile;
+    *tiles->m_TreeListInfo = views;
+    tiles->m_bTableMode = false;
+    const CDRRefPtr<IDRFileHandle> disk = ScannedDisk();
+    ASSERT_TRUE(disk);
+    CHang gate(*disk);
+    ASSERT_TRUE(gate);
+    const QVariant tile = tiles->data(tiles->index(row), QListModelCommon::kRolePicture);
+    ASSERT_TRUE(gate->WaitForReader(std::chrono::seconds(30))) << "the thumbnail read nothing";
+    EXPECT_FALSE(tile.value<QPixmap>().isNull()) << "the tile shows no picture while its thumbnail is read";
+    ASSERT_TRUE(QTest::qWaitFor([] { return CDRDeviceCall::LongestWait() >= kNoAnswerBound; }, kStopWithinMs))
+        << "the thumbnail's read never waited the bound";
+    EXPECT_FALSE(tiles->data(tiles->index(row), QListModelCommon::kRolePicture).value<QPixmap>().isNull())
+        << "the tile shows no picture over a silent disk";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a question was asked about the thumbnail's read";
+    // A release that waits on the disk would wait for good: the disk
+    // answers then, so the case fails rather than hangs.
+    std::promise<void> released;
+    std::future<void> watchdog = std::async(std::launch::async, [&gate, done = released.get_future()] {
+        if (done.wait_for(kStopWithin) != std::future_status::ready) gate->Answer();
+    });
+    const auto asked = std::chrono::steady_clock::now();
+    // As the page lets go of a list.
+    tiles->StopReads();
+    driver->DeleteAllListItems(tiles, 0, kListTypeFiles);
+    delete tiles;
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, kStopWithin) << "the list's release waited on the disk";
+    released.set_value();
+    watchdog.wait();
+    gate->Answer();
+    EXPECT_TRUE(LeftCallsReturned()) << "the thumbnail's read never returned";
 }
 
 // The engine's scan service, and the hang its stand-in puts below the
