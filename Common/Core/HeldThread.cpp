@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "Core/Clock.h"
+#include "Core/EndSignal.h"
 
 namespace BaseCore {
 
@@ -55,6 +56,7 @@ void CHeldThread::Run()
     // Exit code first: whoever sees running cleared finds the code in place.
     m_exitCode = exitCode;
     Signal(m_running, false);
+    CEndSignal::Tell();
 }
 
 bool CHeldThread::Wait(unsigned ms)

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "CDeviceOfflineGuard.h"
 #include "CNoAnswerPrompt.h"
@@ -16,10 +15,6 @@
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
-
-// How often a page waiting for a task's end looks: the engine offers no wait
-// of its own, and a task asked to end does so within a step of its work.
-constexpr int kEndPollMs = 10;
 
 E_THREAD_TYPE ThreadOf(eEngineTask task)
 {
@@ -329,11 +324,16 @@ void CEngineTask::EndAndWait(bool exit)
     CDeviceOfflineGuard::Instance().WithoutPrompts([this, exit] {
         Request(m_task, exit ? kThreadStateForceExit : kThreadStateStop);
         const auto asked = std::chrono::steady_clock::now();
-        // Once the stuck run was let go, what still runs (a scan's tree
-        // rebuild) reads no disk that does not answer and is waited for.
+        // The engine wakes the wait at the run's end; until then it looks
+        // again only when a call of the run may have waited the bound. Once
+        // the stuck run was let go, what still runs (a scan's tree rebuild)
+        // reads no disk that does not answer and is waited for.
         while (IsRunning()) {
-            if (!m_left && WaitsOnSilentDisk(asked)) LeaveStuckRun();
-            std::this_thread::sleep_for(std::chrono::milliseconds(kEndPollMs));
+            if (!m_left && WaitsOnSilentDisk(asked)) {
+                LeaveStuckRun();
+                continue;
+            }
+            GetScanDrive()->WaitTaskEnd(ThreadOf(m_task), NextLook(asked));
         }
     });
 }
@@ -352,6 +352,13 @@ void CEngineTask::TellNoAnswer()
 bool CEngineTask::WaitsOnSilentDisk(std::chrono::steady_clock::time_point asked) const
 {
     return m_thread && NORV::CDRDeviceCall::NoAnswer(*m_thread, asked);
+}
+
+std::chrono::steady_clock::time_point CEngineTask::NextLook(std::chrono::steady_clock::time_point asked) const
+{
+    const auto bound = std::chrono::steady_clock::now() + NORV::CDRDeviceCall::NoAnswerBound();
+    if (m_left || !m_thread) return bound;
+    return NORV::CDRDeviceCall::NoAnswerDue(*m_thread, asked);
 }
 
 void CEngineTask::LeaveStuckRun()

@@ -246,6 +246,25 @@ bool CDRDeviceCall::NoAnswer(pthread_t run, std::chrono::steady_clock::time_poin
            bound;
 }
 
+std::chrono::steady_clock::time_point CDRDeviceCall::NoAnswerDue(pthread_t run,
+                                                                 std::chrono::steady_clock::time_point asked)
+{
+    const std::chrono::milliseconds bound = NoAnswerBound();
+    tagCallsUnderWay& calls = Calls();
+    const auto now = std::chrono::steady_clock::now();
+    const std::lock_guard<std::mutex> hold(calls.lock);
+    // A call of the run's own, begun now at the latest.
+    auto due = now + bound;
+    for (const auto& call : calls.calls)
+        if (!call.second.left && IsThread(call.second.thread, run)) due = std::min(due, call.second.since + bound);
+    // A call left on the run's device counts only a bound after the ask.
+    const Unanswered device = DeviceOf(calls, run);
+    for (const auto& call : calls.calls)
+        if (device && call.second.left && call.second.device == device)
+            due = std::min(due, std::max(asked, call.second.since) + bound);
+    return due;
+}
+
 std::optional<CDRDeviceCall::tagWaiting> CDRDeviceCall::LongestWaiting(pthread_t run)
 {
     tagCallsUnderWay& calls = Calls();

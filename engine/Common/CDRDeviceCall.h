@@ -72,6 +72,11 @@ public:
     // left earlier (by another run) hangs on the device the run reads. The
     // calls of other runs, on other disks, never count.
     static bool NoAnswer(pthread_t run, std::chrono::steady_clock::time_point asked);
+    // The earliest time NoAnswer(run, asked) can turn true by the calls under
+    // way now; a call that begins later waits the bound from then on. A wait
+    // for the run's end looks again then, and not before.
+    static std::chrono::steady_clock::time_point NoAnswerDue(pthread_t run,
+                                                             std::chrono::steady_clock::time_point asked);
     // The call of the run on thread `run`, not left yet, that has waited
     // longest, for telling the user which disk does not answer; nothing
     // without one.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Core/EndSignal.h"
 #include "TarskBased/TarskTime.h"
 
 namespace NORV {
@@ -181,13 +182,17 @@ std::string CDRTaskCtrl::GetTaskStatDescrible() { return Load(m_taskLock, m_stat
 
 void CDRTaskCtrl::SetState(int state)
 {
-    Lock lock(m_taskLock);
-    // A body that announces work after a stop request or forced exit arrived
-    // (it begins right after the release, and the request may come first)
-    // must not wipe that request out, or the task would never end.
-    bool asked = m_state == kTaskStopRequested || m_state == kTaskForcedExit;
-    if (asked && (state == kTaskRunning || state == kTaskWaiting)) return;
-    m_state = state;
+    {
+        Lock lock(m_taskLock);
+        // A body that announces work after a stop request or forced exit arrived
+        // (it begins right after the release, and the request may come first)
+        // must not wipe that request out, or the task would never end.
+        bool asked = m_state == kTaskStopRequested || m_state == kTaskForcedExit;
+        if (asked && (state == kTaskRunning || state == kTaskWaiting)) return;
+        m_state = state;
+    }
+    // A task that reports it is done may still close up before its thread returns.
+    if (state == kTaskFinished || state == kTaskFailed) BaseCore::CEndSignal::Tell();
 }
 
 void CDRTaskCtrl::BeforeDestroy()

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 
@@ -48,6 +49,7 @@ public:
     int GetRecoverProgress(unsigned long long& total, unsigned long long& left) override;
     int SetTaskState(E_THREAD_STATE state, E_THREAD_TYPE kind) override;
     int GetTaskState(E_THREAD_TYPE kind) const override;
+    bool WaitTaskEnd(E_THREAD_TYPE kind, std::chrono::steady_clock::time_point until) override;
     uint64_t GetRunSourceLoss(E_THREAD_TYPE kind) override;
     void LeaveTask(E_THREAD_TYPE kind) override;
     bool GetTaskThread(E_THREAD_TYPE kind, pthread_t& thread) override;

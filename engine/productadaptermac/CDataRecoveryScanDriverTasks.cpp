@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "Core/EndSignal.h"
 #include "DataRecoveryCommon/IDRTaskCtrl.h"
 #include "ProductAdapter/DRFolderListing.h"
 #include "ProductAdapter/DRRecordName.h"
@@ -81,6 +82,16 @@ int CDataRecoveryScanDriver::GetTaskState(E_THREAD_TYPE kind) const
     const std::optional<CDRRunSources::eRun> run = RunOf(kind);
     if (state == kThreadStateNotRunning && run) m_runSources.Settle(*run);
     return state;
+}
+
+bool CDataRecoveryScanDriver::WaitTaskEnd(E_THREAD_TYPE kind, std::chrono::steady_clock::time_point until)
+{
+    // The count is read before the look: an end between the two moves it on.
+    for (;;) {
+        const uint64_t seen = BaseCore::CEndSignal::Count();
+        if (GetTaskState(kind) == kThreadStateNotRunning) return true;
+        if (!BaseCore::CEndSignal::WaitPast(seen, until)) return false;
+    }
 }
 
 uint64_t CDataRecoveryScanDriver::GetRunSourceLoss(E_THREAD_TYPE kind)

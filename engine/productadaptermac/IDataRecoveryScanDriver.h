@@ -5,6 +5,8 @@
 
 #include <pthread.h>
 
+#include <chrono>
+
 #include "ProductAdapter/DRExchangeRecords.h"
 
 // Task kinds as the pages name them.
@@ -58,6 +60,9 @@ public:
     // 0, or -1 without such a task.
     virtual int SetTaskState(E_THREAD_STATE state, E_THREAD_TYPE kind) = 0;
     virtual int GetTaskState(E_THREAD_TYPE kind) const = 0;
+    // Waits until the task of a kind no longer runs (GetTaskState reads 0)
+    // or `until` passed; whether it ended. Woken by the engine's ends, not a poll.
+    virtual bool WaitTaskEnd(E_THREAD_TYPE kind, std::chrono::steady_clock::time_point until) = 0;
     // Why the latest run of the kind (a scan, a partition search) lost its
     // source (eSourceLossCause): its disk stopped answering, went or shrank,
     // or its image was cut while it was read; kSourceLossNone when it did

@@ -203,6 +203,9 @@ private:
     // not answer: a call of its own thread, or one left on its disk, has not
     // returned for the bound. Other runs' calls never count.
     bool WaitsOnSilentDisk(std::chrono::steady_clock::time_point asked) const;
+    // When a wait for the run's end looks again if the run has not ended:
+    // once WaitsOnSilentDisk may turn true, or a bound on once it was let go.
+    std::chrono::steady_clock::time_point NextLook(std::chrono::steady_clock::time_point asked) const;
     // The run is the latest of its kind.
     bool IsLatest() const;
 

@@ -23,6 +23,7 @@
 #include "Common/CDRTaskCtrl.h"
 #include "EngineScanCalls.h"
 #include "ProductAdapter/DRRecoverRecords.h"
+#include "ScopedNoAnswerBound.h"
 #include "TarskBased/TarskTime.h"
 #include "TaskKindOverride.h"
 #include "productadaptermac/DREngineWiring.h"
@@ -253,8 +254,13 @@ TEST_F(CEngineTaskTest, HandleSpeaksForItsOwnRunOnly)
     EXPECT_FALSE(g_returned);
 }
 
+// The wait sleeps until the engine tells of the end: with no disk call to
+// look at again, it returns as the thread does, not at the next look.
 TEST_F(CEngineTaskTest, EndedAndWaitedForTaskHasReturnedItsThread)
 {
+    // The next look for a disk that does not answer comes only this late.
+    constexpr std::chrono::seconds kNextLook{20};
+    const CScopedNoAnswerBound bound(kNextLook);
     const struct {
         const char* name;
         eEngineTask task;
@@ -272,10 +278,13 @@ TEST_F(CEngineTaskTest, EndedAndWaitedForTaskHasReturnedItsThread)
         const std::unique_ptr<CEngineTask> task = StartHeld(c.task);
         ASSERT_TRUE(QTest::qWaitFor([&] { return task->IsRunning(); }, kWaitMs));
         if (c.paused) task->Pause();
+        const auto asked = std::chrono::steady_clock::now();
         if (c.exit)
             task->ExitAndWait();
         else
             task->StopAndWait();
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(kWaitMs))
+            << "the wait was not woken by the end";
         EXPECT_TRUE(g_returned) << "returned while the task's thread still ran";
         EXPECT_FALSE(task->IsRunning());
     }

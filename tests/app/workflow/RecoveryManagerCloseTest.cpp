@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -120,6 +121,9 @@ TEST_F(CRecoveryManagerWidgetTest, NoPromptIsStackedOverTheExitQuestionAndAConfi
     // Past the silence after which the user is asked: time for the prompt's
     // look and its way to the interface thread.
     constexpr auto kAskedBy = kNoAnswerBound + std::chrono::seconds(1);
+    // The stuck read has waited kAskedBy well before this, however busy the
+    // machine: a question still open then is answered and the case fails.
+    constexpr auto kOpenAtMost = kAskedBy + std::chrono::seconds(30);
     // A disk of the case's own: one left stuck does not answer this process again.
     const std::string own = s_folder->File("stuck.img");
     ASSERT_TRUE(std::filesystem::copy_file(s_disk->path, own, std::filesystem::copy_options::overwrite_existing));
@@ -142,6 +146,12 @@ TEST_F(CRecoveryManagerWidgetTest, NoPromptIsStackedOverTheExitQuestionAndAConfi
     const CScopedNoAnswerBound bound(kNoAnswerBound);
     bool stacked = false;
     bool confirmed = false;
+    bool unasked = false;
+    // Set once the exit question shows: a prompt is stacked over it only
+    // while it is open; one that opens once it was answered, as the window
+    // closes, is another matter.
+    QPointer<QDialog> question;
+    QElapsedTimer open;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -149,11 +159,18 @@ TEST_F(CRecoveryManagerWidgetTest, NoPromptIsStackedOverTheExitQuestionAndAConfi
         QString texts;
         for (QLabel* label : dialog->findChildren<QLabel*>()) texts += label->text();
         if (!texts.contains(QString::fromUtf8("数据正在扫描中"))) {
-            stacked = true;
+            stacked = stacked || (question && question->isVisible());
             dialog->done(CMessageDialog::ResultClosed);
             return;
         }
-        if (NORV::CDRDeviceCall::LongestWait() < kAskedBy) return;
+        if (!question) {
+            question = dialog;
+            open.start();
+        }
+        if (NORV::CDRDeviceCall::LongestWait() < kAskedBy) {
+            if (std::chrono::milliseconds(open.elapsed()) < kOpenAtMost) return;
+            unasked = true;
+        }
         confirmed = true;
         // The disk answers as the user exits: the run ends rather than stays
         // parked on it for the rest of the program.
@@ -163,6 +180,9 @@ TEST_F(CRecoveryManagerWidgetTest, NoPromptIsStackedOverTheExitQuestionAndAConfi
     watch.start(10);
     EXPECT_TRUE(m.CanBeColse());
     watch.stop();
+    EXPECT_FALSE(unasked) << "the scan's read had not waited " << kAskedBy.count() << " ms after "
+                          << std::chrono::duration_cast<std::chrono::seconds>(kOpenAtMost).count()
+                          << " s of the exit question";
     EXPECT_TRUE(confirmed) << "the exit question was not asked";
     EXPECT_FALSE(stacked) << "a prompt opened over the exit question";
     EXPECT_EQ(Probe::Scan(m), nullptr);
