@@ -143,15 +143,40 @@ eSourceLoss ScannedSourceLossAnswering(IDRFileSystem* fileSystem, IDRDevice* dev
     return answers || loss != eSourceLoss::None ? loss : eSourceLoss::StoppedAnswering;
 }
 
+// Why the scanned drive does not answer past every cache (None while it
+// does): a drive whose first sector is still cached may not answer at all.
+// Bounded, as ScannedSourceLossAnswering.
+eSourceLoss ScannedSourceLossPastCaches(IDRFileSystem* fileSystem, IDRDevice* device)
+{
+    const CDRRefPtr<IDRFileHandle> handle = ScannedHandle(fileSystem, device);
+    if (!handle) return eSourceLoss::None;
+    const bool answers = CDRDeviceCall::RunAnswering([handle] { handle->AnswersAtEnd(); });
+    const eSourceLoss loss = SourceLossOf(handle.Get());
+    return answers || loss != eSourceLoss::None ? loss : eSourceLoss::StoppedAnswering;
+}
+
+// The check's answer for a scanned drive that went or stopped answering:
+// no destination is blamed for it.
+int RefusedForLostSource(eSourceLoss loss, int& same)
+{
+    same = kSavePathSourceGone;
+    RecordError(TarskBased::kErrNotFound,
+                RefusalWhy(LostSourceCopy(loss), "since the scan: nothing can be recovered from it"), __LINE__);
+    return same;
+}
+
 // Whether the nearest existing folder of the destination lies on the scanned
-// drive: the folder opened, not its path, which may be relinked meanwhile.
-bool NearestOnScannedDrive(CDRProductAdapter& adapter, const CDRRecoveryDestination& destination,
-                           tagCALLFUNCTIONPARA& sel, tagTreeListInfo* views)
+// drive (1), or the scanned drive no longer answers (kSavePathSourceGone):
+// the folder opened, not its path, which may be relinked meanwhile.
+int NearestOnScannedDrive(CDRProductAdapter& adapter, const CDRRecoveryDestination& destination,
+                          tagCALLFUNCTIONPARA& sel, tagTreeListInfo* views)
 {
     std::string nearest = destination.NearestPath();
     int same = 1;
     long long kind = -1;
-    return adapter.IsSavePathSameAsScanDrive(&nearest[0], &sel, views, same, kind) != 0 || same != 0;
+    const int answer = adapter.IsSavePathSameAsScanDrive(&nearest[0], &sel, views, same, kind);
+    if (same == kSavePathSourceGone) return same;
+    return answer != 0 || same != 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -171,12 +196,15 @@ long long CDRProductAdapter::RecoverFile(tagCALLFUNCTIONPARA sel, tagTreeListInf
         CDRRecoveryDestination destination(dest ? dest : "",
                                            progress && progress->ownFolder ? eLastFolder::kOwn : eLastFolder::kChosen);
         const CDRRefPtr<IDRFileSystem> scanned = CDRRefPtr<IDRFileSystem>::Adopt(GetScanFileSystem());
-        // A drive that went is read no more, and no destination is blamed for it.
-        const bool sourceGone = ScannedSourceGone(scanned.Get(), nullptr);
+        // A drive that went is read no more, and no destination is blamed
+        // for it, nor for a drive the check found silent.
+        bool sourceGone = ScannedSourceGone(scanned.Get(), nullptr);
         // Whoever started it, a recovery never writes onto the drive it
         // recovers: the folder is checked before anything is made in it.
-        const bool onScannedDrive =
-            !sourceGone && destination.Reached() && NearestOnScannedDrive(*this, destination, sel, views);
+        const int same =
+            !sourceGone && destination.Reached() ? NearestOnScannedDrive(*this, destination, sel, views) : 0;
+        sourceGone = sourceGone || same == kSavePathSourceGone;
+        const bool onScannedDrive = same == 1;
         // Nor does it copy a volume that is no longer the one scanned: what
         // it would write is not what the scan found.
         const std::string sourceChange = sourceGone ? std::string() : ScannedVolumeChange(scanned.Get());
@@ -250,12 +278,7 @@ int CDRProductAdapter::IsSavePathSameAsScanDrive(char* folder, tagCALLFUNCTIONPA
                                             ? CDRRefPtr<IDRDevice>::Adopt(services.getDeviceInterface(m_pScanner))
                                             : CDRRefPtr<IDRDevice>();
     const eSourceLoss loss = ScannedSourceLossAnswering(fileSystem.Get(), device.Get());
-    if (loss != eSourceLoss::None) {
-        same = kSavePathSourceGone;
-        RecordError(TarskBased::kErrNotFound,
-                    RefusalWhy(LostSourceCopy(loss), "since the scan: nothing can be recovered from it"), __LINE__);
-        return same;
-    }
+    if (loss != eSourceLoss::None) return RefusedForLostSource(loss, same);
     tagPartition_Information scanned{};
     bool scannedVolume = false;
     const diskarb::StorageTrace read = ScannedDrive(fileSystem.Get(), device.Get(), scanned, scannedVolume);
@@ -267,6 +290,13 @@ int CDRProductAdapter::IsSavePathSameAsScanDrive(char* folder, tagCALLFUNCTIONPA
     const bool told = describedAtAll && read.kind != diskarb::eStorageKind::kUnknown &&
                       dest.storage.kind != diskarb::eStorageKind::kUnknown;
     same = onScannedDrive ? 1 : told ? 0 : kSavePathCannotTell;
+    // A scanned drive that cannot be traced may not answer (a loop device
+    // names its file only once the file's file system answers): its
+    // silence is told, not the destination blamed for it.
+    if (same == kSavePathCannotTell && read.kind == diskarb::eStorageKind::kUnknown) {
+        const eSourceLoss silent = ScannedSourceLossPastCaches(fileSystem.Get(), device.Get());
+        if (silent != eSourceLoss::None) return RefusedForLostSource(silent, same);
+    }
     if (same == 1) {
         RecordError(TarskBased::kErrGeneral,
                     "the destination folder lies on the drive being recovered; choose a folder on another drive",

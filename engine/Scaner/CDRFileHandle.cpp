@@ -328,8 +328,14 @@ int CDRFileHandle::SetHandle(IDRRealFileHandle* holder, void* info, int infoSize
         RecordAnotherDisk(ShownName(m_strDevicePath, *holder), __LINE__);
         return -1;
     }
-    // Every reader of the medium shares what it met.
-    if (first && m_identity) m_health = CDRDeviceHealth::OfMedium(static_cast<int>(holder->GetHandle()));
+    // Every reader of the medium shares what it met. A handle opened while
+    // its disk did not answer could not tell its medium and met what it met
+    // alone: a look its run gave up meanwhile is still the run's.
+    if (first && m_identity) {
+        const bool givenUp = m_health->GivenUp();
+        m_health = CDRDeviceHealth::OfMedium(static_cast<int>(holder->GetHandle()));
+        if (givenUp) m_health->NoteGivenUp();
+    }
     m_holder = CDRRefPtr<IDRRealFileHandle>::Share(holder);
     m_shownName = ShownName(m_strDevicePath, *holder);
     // Never more than the record, whatever size is claimed.

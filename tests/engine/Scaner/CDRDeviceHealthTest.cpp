@@ -11,8 +11,10 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "CFailingFuseFile.h"
 #include "Common/CDRRefPtr.h"
 #include "DiskImageTools.h"
 #include "FailingReadHolder.h"
@@ -20,6 +22,7 @@
 #include "Scaner/CDRFileHandle.h"
 #include "ScopedAnswerBound.h"
 #include "diskarb/DiskCatalog.h"
+#include "diskarb/MediumIdentity.h"
 
 using namespace NORV;
 
@@ -128,6 +131,67 @@ TEST(DeviceHealth, AReadTheListingGaveUpTellsARunOfThatMediumOnly)
     }
     lookedLate.Done();
     mount.Freeze(false);
+}
+
+// Whether the loop device over the file tells its file again, within a bound.
+bool TellsItsFileWithin(const std::string& node, std::chrono::seconds within)
+{
+    const int fd = ::open(node.c_str(), O_RDONLY | O_CLOEXEC);
+    const auto end = std::chrono::steady_clock::now() + within;
+    bool told = false;
+    while (fd >= 0 && !told && std::chrono::steady_clock::now() < end) {
+        told = diskarb::MediumIdentity(fd).has_value();
+        if (!told) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (fd >= 0) ::close(fd);
+    return told;
+}
+
+// A run's handle opened while its disk did not answer cannot tell its medium
+// (a loop device tells its file only once the file's file system answers)
+// and keeps a health of its own; opened again once the disk answers, it
+// learns its medium and takes the health the medium's handles share. What
+// the run met meanwhile is still the run's: a look given up stays given up.
+// Needs root, loop devices and /dev/fuse.
+TEST(DeviceHealth, WhatARunMetBeforeItsHandleKnewItsDiskStaysWithTheRun)
+{
+    // clang-format off
+    const struct {
+        const char* name;
+        bool givenUp;  // a look the run relies on was given up while the disk hung
+    } kCases[] = {
+        {"a look given up before the handle knew its disk", true},
+        {"nothing given up before the handle knew its disk", false},
+    };
+    // clang-format on
+    if (!CAttachedLoop::Available()) GTEST_SKIP() << "loop devices need root and /dev/loop-control";
+    CTestFolder dir;
+    const std::string image = dir.File("device.img");
+    ASSERT_TRUE(WriteFileBytes(image, 0, DeviceBytes()));
+    CFailingFuseFile file(image);
+    if (file.Path().empty()) GTEST_SKIP() << file.Why();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const CAttachedLoop disk(file.Path(), CAttachedLoop::eReads::kDirect);
+        ASSERT_FALSE(disk.Node().empty()) << "no loop device over the FUSE file";
+        // Every request from now on waits unanswered, a look at the file too.
+        file.StopAt(1, 0);
+        const auto run = CDRRefPtr<IDRFileHandle>::Adopt(CreateFileHandle(disk.Node().c_str()));
+        ASSERT_TRUE(run);
+        run->Open();
+        ASSERT_TRUE(run->TakeCurrentSize()) << "the run's handle did not open";
+        if (c.givenUp) run->NoteGivenUp();
+        file.AnswerAgain();
+        ASSERT_TRUE(TellsItsFileWithin(disk.Node(), kLookedWithin)) << "the loop device never told its file";
+        // The run lets its disk go and holds it again, as its readers do.
+        run->Close();
+        ASSERT_TRUE(run->Hold());
+        const tagFILE_HANDLE_READ_INFO info = ReadInfo(*run);
+        EXPECT_EQ(info.sourceShrank, c.givenUp ? 1u : 0u) << "whether the run is whole";
+        EXPECT_EQ(info.lossCause,
+                  static_cast<unsigned long long>(c.givenUp ? eSourceLoss::StoppedAnswering : eSourceLoss::None));
+        run->LetGo();
+    }
 }
 
 // How the disk answers as a run ends.
