@@ -19,6 +19,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "HolderChild.h"
 #include "ReadUnderWay.h"
 #include "blockio/RemovedAtEnd.h"
 
@@ -152,21 +153,6 @@ int DevicesToHold(tagHeldDevice (&devices)[kReadSlots])
     return count;
 }
 
-// In the child: only the devices stay open.
-void CloseAllBut(tagHeldDevice (&devices)[kReadSlots], int count)
-{
-    int kept[kReadSlots];
-    for (int i = 0; i < count; ++i) kept[i] = devices[i].fd;
-    std::sort(kept, kept + count);
-    unsigned from = 0;
-    for (int i = 0; i < count; ++i) {
-        const auto fd = static_cast<unsigned>(kept[i]);
-        if (fd > from) ::close_range(from, fd - 1, 0);
-        from = fd + 1;
-    }
-    ::close_range(from, UINT_MAX, 0);
-}
-
 // In the child: its own name in a process listing, in place of the
 // program's arguments, whose room it takes.
 void NameTheHolder()
@@ -211,12 +197,10 @@ void HandDevicesOn()
     tagHeldDevice devices[kReadSlots];
     const int count = DevicesToHold(devices);
     if (count == 0 || ::fork() != 0) return;
-    // The program takes its ending signals on a thread of its own, blocked
-    // everywhere else: the holder has no such thread, and a signal ends it.
-    sigset_t none;
-    ::sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    CloseAllBut(devices, count);
+    // Only the devices stay open.
+    int kept[kReadSlots];
+    for (int i = 0; i < count; ++i) kept[i] = devices[i].fd;
+    StartHolderChild(kept, count);
     NameTheHolder();
     timespec start{};
     ::clock_gettime(CLOCK_MONOTONIC, &start);

@@ -14,6 +14,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "HolderChild.h"
+
 namespace blockio {
 
 namespace {
@@ -36,19 +38,6 @@ struct tagKeptFile {
 };
 
 tagKeptFile g_files[kSlots];
-
-// In the child: only the kept files' descriptors and the pipe stay open.
-void CloseAllBut(int* kept, int count)
-{
-    std::sort(kept, kept + count);
-    unsigned from = 0;
-    for (int i = 0; i < count; ++i) {
-        const auto fd = static_cast<unsigned>(kept[i]);
-        if (fd > from) ::close_range(from, fd - 1, 0);
-        from = fd + 1;
-    }
-    ::close_range(from, UINT_MAX, 0);
-}
 
 // In the child: removes the file when its name still leads to the file
 // made, with its owner's rights.
@@ -128,11 +117,8 @@ void RemovedAtEnd::HandOn()
         ::close(pipe[0]);
         return;
     }
-    sigset_t none;
-    ::sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     kept[count++] = pipe[0];
-    CloseAllBut(kept, count);
+    StartHolderChild(kept, count);
     ::prctl(PR_SET_NAME, kHolderName, 0, 0, 0);
     if (ProcessGone(pipe[0]))
         for (const tagKeptFile& file : g_files)

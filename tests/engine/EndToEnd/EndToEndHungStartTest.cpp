@@ -24,7 +24,6 @@
 namespace {
 
 constexpr int kFolderFiles = 40;
-constexpr uint64_t kDiskBytes = 64 * kMiB;
 constexpr uint64_t kVolumeStartBytes = kVolumeStartSector * 512;
 // Longer than every look the program gives up: the listing's (shortened
 // below) and the 2 s a loop device is given to name its file.
@@ -34,22 +33,6 @@ constexpr std::chrono::milliseconds kListingBound{300};
 // How long a step may take to reach the disk before the case fails.
 constexpr std::chrono::seconds kReachWithin{60};
 constexpr unsigned int kLimitSeconds = 300;
-
-// An MBR disk whose one FAT32 volume holds a folder of text files.
-bool MakeFolderDisk(const CTestFolder& folder, const std::string& disk)
-{
-    const std::string volume = folder.File("volume.img");
-    if (!MakeSparseFile(disk, kDiskBytes) || !PartitionImage(disk, "start=2048, type=c\n") ||
-        !MakeFat32Image(volume, kDiskBytes - kVolumeStartBytes, 512, 1) || !RunMtool("mmd", volume, {"::/texts"}))
-        return false;
-    std::vector<std::string> args;
-    for (int i = 0; i < kFolderFiles; ++i) {
-        args.push_back(folder.File("text " + std::to_string(i) + ".txt"));
-        std::ofstream(args.back()) << "words of file " << i << "\n";
-    }
-    args.push_back("::/texts");
-    return RunMtool("mcopy", volume, args) && SpliceFile(volume, disk, kVolumeStartBytes);
-}
 
 // Where the volume's first FAT starts on the disk, read from its boot
 // sector (reserved sectors at 14, bytes per sector at 11); 0 when unread.
@@ -138,7 +121,7 @@ TEST(EndToEndHungStart, AQuickScanOfADiskThatStopsAtAnyStepOfItsStartIsNeverWhol
     if (!CAttachedLoop::Available()) GTEST_SKIP() << "loop devices need root and /dev/loop-control";
     CTestFolder folder;
     const std::string disk = folder.File("disk.img");
-    ASSERT_TRUE(MakeFolderDisk(folder, disk)) << "the image tools failed";
+    ASSERT_TRUE(MakeTextFolderDisk(folder, disk, kFolderFiles)) << "the image tools failed";
     const uint64_t fat = FirstFatBytes(disk);
     ASSERT_GT(fat, kVolumeStartBytes);
     // clang-format off

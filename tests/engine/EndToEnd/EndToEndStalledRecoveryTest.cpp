@@ -30,22 +30,6 @@ constexpr uint64_t kVolumeStartBytes = kVolumeStartSector * 512;
 constexpr std::chrono::seconds kSilentAtMost{90};
 constexpr unsigned int kLimitSeconds = 300;
 
-// An MBR disk whose one FAT32 volume holds a folder of text files.
-bool MakeFolderDisk(const CTestFolder& folder, const std::string& disk)
-{
-    const std::string volume = folder.File("volume.img");
-    if (!MakeSparseFile(disk, kDiskBytes) || !PartitionImage(disk, "start=2048, type=c\n") ||
-        !MakeFat32Image(volume, kDiskBytes - kVolumeStartBytes, 512, 1) || !RunMtool("mmd", volume, {"::/texts"}))
-        return false;
-    std::vector<std::string> args;
-    for (int i = 0; i < kFolderFiles; ++i) {
-        args.push_back(folder.File("text " + std::to_string(i) + ".txt"));
-        std::ofstream(args.back()) << "words of file " << i << "\n";
-    }
-    args.push_back("::/texts");
-    return RunMtool("mcopy", volume, args) && SpliceFile(volume, disk, kVolumeStartBytes);
-}
-
 // Holds the disk's node open with all of it read through the node, as a
 // volume of the disk mounted meanwhile would: the node's cache keeps what
 // was read while anything holds the node open, so only what passes every
@@ -103,7 +87,7 @@ TEST(EndToEndStalledRecovery, ARecoveryWhileTheSourceIsSilentBlamesTheSourceNotT
     if (!CFacadeRun::CanRecover()) GTEST_SKIP() << "the recovery task kind is not installed";
     CTestFolder folder;
     const std::string disk = folder.File("disk.img");
-    ASSERT_TRUE(MakeFolderDisk(folder, disk)) << "the image tools failed";
+    ASSERT_TRUE(MakeTextFolderDisk(folder, disk, kFolderFiles)) << "the image tools failed";
     CFailingFuseFile file(disk);
     if (file.Path().empty()) GTEST_SKIP() << file.Why();
     const CAttachedLoop loop(file.Path(), CAttachedLoop::eReads::kDirect);

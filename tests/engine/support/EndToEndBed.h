@@ -90,6 +90,25 @@ inline bool MakeDisk(const std::string& disk, const std::string& volume, const s
            SpliceFile(volume, disk, kVolumeStartSector * 512);
 }
 
+// A 64-MiB MBR disk whose one FAT32 volume, from sector 2048, holds a
+// folder "texts" of `files` small text files; false when a tool failed.
+inline bool MakeTextFolderDisk(const CTestFolder& folder, const std::string& disk, int files)
+{
+    constexpr uint64_t kDiskBytes = 64 * kMiB;
+    const std::string volume = folder.File("volume.img");
+    if (!MakeSparseFile(disk, kDiskBytes) || !PartitionImage(disk, "start=2048, type=c\n") ||
+        !MakeFat32Image(volume, kDiskBytes - kVolumeStartSector * 512, 512, 1) ||
+        !RunMtool("mmd", volume, {"::/texts"}))
+        return false;
+    std::vector<std::string> args;
+    for (int i = 0; i < files; ++i) {
+        args.push_back(folder.File("text " + std::to_string(i) + ".txt"));
+        std::ofstream(args.back()) << "words of file " << i << "\n";
+    }
+    args.push_back("::/texts");
+    return RunMtool("mcopy", volume, args) && SpliceFile(volume, disk, kVolumeStartSector * 512);
+}
+
 // Every folder the paths name is made first, in the order they name them,
 // then the files are copied in.
 inline bool PutOnFat32(const CTestFolder& folder, const std::string& volume, const std::vector<tagPlacedFile>& files)
