@@ -23,27 +23,11 @@
 
 namespace {
 
+// Enough files that the folder spans several clusters.
 constexpr int kFolderFiles = 300;
 // The scan's first reads wait on the stopped daemon this long.
 constexpr std::chrono::seconds kHungFor{5};
 constexpr unsigned int kLimitSeconds = 300;
-
-// An MBR disk whose one FAT32 volume holds a folder of text files, enough
-// of them that the folder spans several clusters.
-bool MakeFolderDisk(const CTestFolder& folder, const std::string& disk)
-{
-    const std::string volume = folder.File("volume.img");
-    if (!MakeSparseFile(disk, 64 * kMiB) || !PartitionImage(disk, "start=2048, type=c\n") ||
-        !MakeFat32Image(volume, 63 * kMiB, 512, 1) || !RunMtool("mmd", volume, {"::/texts"}))
-        return false;
-    std::vector<std::string> args;
-    for (int i = 0; i < kFolderFiles; ++i) {
-        args.push_back(folder.File("a text file of its own " + std::to_string(i) + ".txt"));
-        std::ofstream(args.back()) << "words of file " << i << " and of the river cloud\n";
-    }
-    args.push_back("::/texts");
-    return RunMtool("mcopy", volume, args) && SpliceFile(volume, disk, kVolumeStartSector * 512);
-}
 
 // Makes the table's one entry start past the disk's end, as on a damaged or
 // cut disk: the listing finds no slice there though the entry is in use.
@@ -128,7 +112,7 @@ TEST(EndToEndHungListing, ADeepScanOfADiskListedWhileItHungIsNeverWholeAndWholeO
     if (!CAttachedLoop::Available()) GTEST_SKIP() << "loop devices need root and /dev/loop-control";
     CTestFolder folder;
     const std::string made = folder.File("disk.img");
-    ASSERT_TRUE(MakeFolderDisk(folder, made)) << "the image tools failed";
+    ASSERT_TRUE(MakeTextFolderDisk(folder, made, kFolderFiles)) << "the image tools failed";
     CKillableFuseMount mount(256 * kMiB);
     if (mount.Path().empty()) GTEST_SKIP() << mount.Why();
     std::vector<std::string> unharmed;
