@@ -9,9 +9,11 @@
 // waited for is read. Needs root, loop devices and /dev/fuse.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,28 +62,52 @@ struct tagStop {
 
 // How one quick scan of the disk went.
 struct tagQuickScan {
-    bool stopped = false;  // the disk stopped answering at the step
-    bool offered = false;  // its volume was listed
-    bool started = false;  // the engine took the start
-    bool silent = false;   // a refused start told the disk as one that did not answer
-    bool whole = false;    // the scan ended without a loss
+    bool stopped = false;        // the disk stopped answering at the step
+    bool listingWaited = false;  // it stopped answering while it was listed
+    bool offered = false;        // its volume was listed
+    bool started = false;        // the engine took the start
+    bool silent = false;         // a refused start told the disk as one that did not answer
+    bool whole = false;          // the scan ended without a loss
     uint64_t files = 0;
 };
 
+// A disk stopped at one step: silent from the first request that waits
+// there until kSilentFor after it.
+struct tagStopped {
+    std::shared_ptr<std::atomic<bool>> reached = std::make_shared<std::atomic<bool>>(false);
+    std::future<void> over;  // the disk answers again
+};
+
 // Stops the disk at once and answers again kSilentFor after a request
-// first waited; false when none did within kReachWithin.
-std::future<bool> StopFor(CFailingFuseFile& file, const tagStop& stop)
+// first waited, or after kReachWithin when none did.
+tagStopped StopFor(CFailingFuseFile& file, const tagStop& stop)
 {
+    tagStopped stopped;
     file.StopAt(stop.from, stop.to);
-    return std::async(std::launch::async, [&file] {
+    stopped.over = std::async(std::launch::async, [&file, reached = stopped.reached] {
         const auto end = std::chrono::steady_clock::now() + kReachWithin;
         while (!file.Stopped() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        const bool reached = file.Stopped();
-        if (reached) std::this_thread::sleep_for(kSilentFor);
+        reached->store(file.Stopped());
+        if (reached->load()) std::this_thread::sleep_for(kSilentFor);
         file.AnswerAgain();
-        return reached;
     });
+    return stopped;
+}
+
+// Stops the disk as StopFor does, with the node's cached pages dropped, so
+// that the step reads the disk: another reader of the machine's drives
+// holding the node open (another listing) keeps them. Dropped after the
+// stop, a page read into the cache meanwhile waits for the disk too; a stop
+// of every request drops first, as the drop opens the file.
+tagStopped StopPastCaches(CFailingFuseFile& file, const std::string& node, const tagStop& stop)
+{
+    const bool everyRequest = stop.from >= stop.to;
+    const auto drop = [&file, &node] { EXPECT_TRUE(DropCachedPages(file.Path(), node)); };
+    if (everyRequest) drop();
+    tagStopped stopped = StopFor(file, stop);
+    if (!everyRequest) drop();
+    return stopped;
 }
 
 uint64_t FilesFound(CFacadeRun& run)
@@ -98,17 +124,16 @@ tagQuickScan ScanQuick(CFailingFuseFile& file, const std::string& node, const ta
     tagQuickScan seen;
     std::unique_ptr<CDataRecoveryScanDriver> driver = MakeMachineImageDriver({});
     CFacadeRun run(*driver, kLimitSeconds);
-    std::future<bool> answered;
-    if (stop && stop->when == eStopWhen::Listing) answered = StopFor(file, *stop);
-    const int row = run.ListDrives(kChooseDeleted) ? ImageDriveRow(*driver, run.Drives(), node, false) : -1;
+    tagStopped stopped;
+    if (stop && stop->when == eStopWhen::Listing) stopped = StopPastCaches(file, node, *stop);
+    const bool listed = run.ListDrives(kChooseDeleted);
+    seen.listingWaited = stopped.reached->load();
+    const int row = listed ? ImageDriveRow(*driver, run.Drives(), node, false) : -1;
     seen.offered = row >= 0;
-    if (seen.offered && stop && stop->when == eStopWhen::Start) {
-        // What the listing read is read again from the disk, not from the node's cache.
-        EXPECT_TRUE(DropCachedPages(file.Path(), node));
-        answered = StopFor(file, *stop);
-    }
+    if (seen.offered && stop && stop->when == eStopWhen::Start) stopped = StopPastCaches(file, node, *stop);
     if (seen.offered) seen.started = run.Scan(row);
-    if (answered.valid()) seen.stopped = answered.get();
+    if (stopped.over.valid()) stopped.over.get();
+    seen.stopped = stopped.reached->load();
     if (seen.offered && !seen.started) seen.silent = driver->WasDriveListedUnanswered(&run.Drives(), row);
     if (!seen.started) return seen;
     seen.whole = driver->GetRunSourceLoss(kThreadScan) == kSourceLossNone;
@@ -150,6 +175,7 @@ TEST(EndToEndHungStart, AQuickScanOfADiskThatStopsAtAnyStepOfItsStartIsNeverWhol
         SCOPED_TRACE(c.name);
         const tagQuickScan hung = ScanQuick(file, loop.Node(), &c.stop);
         EXPECT_TRUE(hung.stopped) << "the disk was never asked at this step";
+        EXPECT_EQ(hung.listingWaited, c.stop.when == eStopWhen::Listing) << "whether the listing waited for the disk";
         EXPECT_FALSE(hung.started && hung.whole && hung.files < unharmed.files)
             << "a scan that found " << hung.files << " files is told whole";
         if (c.givenUp) {
