@@ -45,17 +45,7 @@ std::optional<std::string> MediumAtNode(const std::string& node)
            std::to_string(static_cast<uint64_t>(status->st_ino));
 }
 
-}  // namespace
-
-bool WasListedUnanswered(IDRDevice* device)
-{
-    IDRInformation* store = device ? device->GetDeviceInfo() : nullptr;
-    long long unanswered = 0;
-    return store &&
-           store->ReadInfoByType(kDeviceInfoListedUnanswered, kBasicInfoInt64, &unanswered, sizeof(unanswered)) == 0 &&
-           unanswered != 0;
-}
-
+// Whether the disk did not answer a look at what its node holds.
 bool IsListedMediumSilent(IDRDevice* device)
 {
     const std::string node = TextInfo(device ? device->GetDeviceInfo() : nullptr, kDeviceInfoNode);
@@ -69,6 +59,17 @@ bool IsListedMediumSilent(IDRDevice* device)
     return !MediumAtNode(node);
 }
 
+}  // namespace
+
+bool WasListedUnanswered(IDRDevice* device)
+{
+    IDRInformation* store = device ? device->GetDeviceInfo() : nullptr;
+    long long unanswered = 0;
+    return store &&
+           store->ReadInfoByType(kDeviceInfoListedUnanswered, kBasicInfoInt64, &unanswered, sizeof(unanswered)) == 0 &&
+           unanswered != 0;
+}
+
 void NoteListedUnanswered(IDRDevice* device)
 {
     IDRInformation* store = device ? device->GetDeviceInfo() : nullptr;
@@ -77,6 +78,11 @@ void NoteListedUnanswered(IDRDevice* device)
     const std::string line =
         TextInfo(store, kDeviceInfoNodeName) + " did not answer as its scan started: its drives are listed again";
     GetTarskLogger()->Write(kLogLevelError, line.c_str());
+}
+
+void NoteListedUnansweredIfSilent(IDRDevice* device)
+{
+    if (IsListedMediumSilent(device)) NoteListedUnanswered(device);
 }
 
 bool IsListedMediumThere(IDRDevice* device)

@@ -18,13 +18,15 @@ bool IsListedMediumThere(IDRDevice* device);
 // Whether the listing described the disk while it did not answer.
 bool WasListedUnanswered(IDRDevice* device);
 
-// Whether the disk did not answer a look at what its node holds: a loop
-// device still bound to a file that could not name it in time, as when the
-// mount it lies on hangs. A disk that went or was replaced is no such disk.
-bool IsListedMediumSilent(IDRDevice* device);
-
 // Records, and logs once, that the disk did not answer since it was listed:
 // what the listing said of it is taken as said of a disk that did not answer.
 void NoteListedUnanswered(IDRDevice* device);
+
+// For a start refused because it could not open the disk as the one listed:
+// notes the disk as above when it did not answer a look at what its node
+// holds (a loop device still bound to a file that could not name it in
+// time, as when the mount it lies on hangs). A disk that went or was
+// replaced is no such disk.
+void NoteListedUnansweredIfSilent(IDRDevice* device);
 
 }  // namespace NORV

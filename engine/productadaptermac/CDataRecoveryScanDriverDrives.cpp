@@ -342,7 +342,7 @@ bool CDataRecoveryScanDriver::StartScan(tagTreeListInfo views, unsigned int valu
     if (!task) {
         // Refused because a look at the disk was given up: the disk did not
         // answer, and is listed again as after a listing made while it hung.
-        if (IsListedMediumSilent(m_device.Get())) NoteListedUnanswered(m_device.Get());
+        NoteListedUnansweredIfSilent(m_device.Get());
         return false;
     }
     m_runSources.Begin(CDRRunSources::eRun::kScan, CurrentFileHandle());
@@ -367,7 +367,12 @@ bool CDataRecoveryScanDriver::StartFindPartition(tagTreeListInfo* views)
     // Left while it opened a disk that hangs, the start touches nothing more:
     // a later start owns what it would set.
     CDRDeviceCall::ParkIfLeft();
-    if (!held) return false;
+    if (!held) {
+        // Refused because its look at the disk was given up, the disk did
+        // not answer: listed again, as for a scan's start.
+        NoteListedUnansweredIfSilent(device.Get());
+        return false;
+    }
 
     tagSCANPARTITIONPARA para;
     para.pDevice = m_device.Get();

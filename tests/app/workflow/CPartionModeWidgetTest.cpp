@@ -405,6 +405,18 @@ int RowOfNode(CPartionModeWidget& page, const std::string& node)
 TEST_F(CPartionModeWidgetTest, ADiskThatHungIsSearchedAtTheFirstTryOnceItAnswers)
 {
     constexpr std::chrono::seconds kThawedWithin{60};
+    // clang-format off
+    const struct {
+        const char* name;
+        std::chrono::milliseconds noAnswer;  // how long the start waits for the disk
+    } kCases[] = {
+        // The start is left while it opens the disk.
+        {"the start is left first",                   std::chrono::milliseconds(500)},
+        // The start's own look at what the node holds gives up first, and
+        // the start is refused as one of a disk it could not open.
+        {"the start's look at the disk gives up first", NORV::CDRDeviceCall::kNoAnswer},
+    };
+    // clang-format on
     if (!CAttachedLoop::Available()) GTEST_SKIP() << "loop devices need root and /dev/loop-control";
     CKillableFuseMount mount(128ull * 1024 * 1024);
     if (mount.Path().empty()) GTEST_SKIP() << mount.Why();
@@ -420,34 +432,36 @@ TEST_F(CPartionModeWidgetTest, ADiskThatHungIsSearchedAtTheFirstTryOnceItAnswers
     CDeviceOfflineManager asking(nullptr);
     CDeviceOfflineGuard::Instance().Attach(&asking, CDeviceOfflineGuard::KindScan);
     ASSERT_TRUE(Load(page));
-    const int row = RowOfNode(page, loop.Node());
-    ASSERT_GE(row, 0) << "the disk is not listed";
-    page.slotDiskItemSelectionClick(row, 0);
-    ASSERT_TRUE(DropCachedPages(lost.path, loop.Node()));
-    ASSERT_TRUE(mount.Freeze(true));
-    {
-        // The disk hangs on purpose: no need to wait out the program's bound.
-        const CScopedNoAnswerBound bound(std::chrono::milliseconds(500));
-        CUnfreezeLate answersLate(mount, kThawedWithin);
-        CEveryDialogCancelled user;
-        page.slotScanDiskBtnClicked(false);
-        EXPECT_TRUE(WaitForSearchEnd(page)) << "the search over the hung disk never ended";
-        EXPECT_TRUE(user.Told().contains(QString::fromUtf8("已停止响应"))) << user.Told().toStdString();
-        EXPECT_FALSE(user.Told().contains(QString::fromUtf8("已不可用"))) << user.Told().toStdString();
-        answersLate.Done();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const int row = RowOfNode(page, loop.Node());
+        ASSERT_GE(row, 0) << "the disk is not listed";
+        page.slotDiskItemSelectionClick(row, 0);
+        ASSERT_TRUE(DropCachedPages(lost.path, loop.Node()));
+        ASSERT_TRUE(mount.Freeze(true));
+        {
+            const CScopedNoAnswerBound bound(c.noAnswer);
+            CUnfreezeLate answersLate(mount, kThawedWithin);
+            CEveryDialogCancelled user;
+            page.slotScanDiskBtnClicked(false);
+            EXPECT_TRUE(WaitForSearchEnd(page)) << "the search over the hung disk never ended";
+            EXPECT_TRUE(user.Told().contains(QString::fromUtf8("已停止响应"))) << user.Told().toStdString();
+            EXPECT_FALSE(user.Told().contains(QString::fromUtf8("已不可用"))) << user.Told().toStdString();
+            answersLate.Done();
+        }
+        ASSERT_TRUE(mount.Freeze(false));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page.IsLoaded(); }, 20000)) << "the disks were not listed again";
+        const int again = RowOfNode(page, loop.Node());
+        ASSERT_GE(again, 0) << "the disk is no longer listed";
+        page.slotDiskItemSelectionClick(again, 0);
+        {
+            CEveryDialogCancelled user;
+            page.slotScanDiskBtnClicked(false);
+            ASSERT_TRUE(WaitForSearchEnd(page));
+            EXPECT_TRUE(user.Told().isEmpty()) << user.Told().toStdString();
+        }
+        EXPECT_EQ(FoundTable(page)->rowCount(), int(lost.files.size())) << "the disk was not searched again";
     }
-    ASSERT_TRUE(mount.Freeze(false));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.IsLoaded(); }, 20000)) << "the disks were not listed again";
-    const int again = RowOfNode(page, loop.Node());
-    ASSERT_GE(again, 0) << "the disk is no longer listed";
-    page.slotDiskItemSelectionClick(again, 0);
-    {
-        CEveryDialogCancelled user;
-        page.slotScanDiskBtnClicked(false);
-        ASSERT_TRUE(WaitForSearchEnd(page));
-        EXPECT_TRUE(user.Told().isEmpty()) << user.Told().toStdString();
-    }
-    EXPECT_EQ(FoundTable(page)->rowCount(), int(lost.files.size())) << "the disk was not searched again";
     page.Uninitialize(true);
     CDeviceOfflineGuard::Instance().Detach(&asking, CDeviceOfflineGuard::KindScan);
 }
