@@ -47,6 +47,7 @@
 #include "CHang.h"
 #include "CMessageDialog.h"
 #include "CReadDataThread.h"
+#include "CTitleBarWidget.h"
 #include "Common/CDRDeviceCall.h"
 #include "DiskImageTools.h"
 #include "EngineScanCalls.h"
@@ -99,10 +100,12 @@ const char* const kDisks[] = {"hung-checked.img",
                               "frozen-single-cancelled.img",
                               "hung-asked.img",
                               "answers-again.img"};
-// Disks of their own holding a text file, for the preview and for the
+// Disks of their own holding a text file, for the previews and for the
 // icon view's thumbnail.
 const char kPreviewDisk[] = "hung-preview.img";
 const char kThumbnailDisk[] = "hung-thumbnail.img";
+const char kPreviewClosedDisk[] = "hung-preview-closed.img";
+const char kPreviewPageGoneDisk[] = "hung-preview-page-gone.img";
 const char kPreviewFile[] = "note.txt";
 
 QString Status(CExportTaskWidget& page)
@@ -177,7 +180,7 @@ protected:
         const std::string notes = s_folder->File("notes.img");
         const std::string note = s_folder->Write(kPreviewFile, std::string(8192, 'n') + "\n");
         s_made = s_made && MakeFat32Image(notes, kVolumeBytes, 512, 1) && RunMtool("mcopy", notes, {note, "::"});
-        for (const char* disk : {kPreviewDisk, kThumbnailDisk}) {
+        for (const char* disk : {kPreviewDisk, kThumbnailDisk, kPreviewClosedDisk, kPreviewPageGoneDisk}) {
             s_made = s_made && MakeDiskAroundVolume(s_folder->File(disk), notes, "c");
             images += ":" + s_folder->File(disk);
         }
@@ -701,6 +704,74 @@ TEST_F(HungDiskTest, ThePreviewOverASilentDiskSaysSoWithinTheBound)
         preview.reset();
     }
     EXPECT_TRUE(LeftCallsReturned()) << "the preview's read never returned";
+}
+
+// The preview closed while its read hangs on a disk that stopped
+// answering, by its x or as the page it belongs to goes: the window goes on
+// at once, and the page lets go of its results while the read still hangs.
+// Once the disk answers, the late read touches nothing the page let go of,
+// shows nothing, and its reader goes.
+TEST_F(HungDiskTest, APreviewClosedWhileItsReadHangsGoesAtOnceAndItsLateReadShowsNothing)
+{
+    // clang-format off
+    const struct {
+        const char* name;
+        const char* disk;
+        bool pageGoes;
+    } kCases[] = {
+        {"closed by its x", kPreviewClosedDisk, false},
+        {"its page goes", kPreviewPageGoneDisk, true},
+    };
+    // clang-format on
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Forget();
+        ASSERT_TRUE(Scan(s_folder->File(c.disk)));
+        tagSTD_FILEINFO record{};
+        ASSERT_TRUE(RecordOf(kPreviewFile, record));
+        int row = 0;
+        while (row < m_list.GetItemCount() &&
+               m_list.data(m_list.index(row), QListModelCommon::kRoleName).toString() != QLatin1String(kPreviewFile))
+            ++row;
+        const CDRRefPtr<IDRFileHandle> disk = ScannedDisk();
+        ASSERT_TRUE(disk);
+        CHang gate(*disk);
+        ASSERT_TRUE(gate);
+        auto page = std::make_unique<QWidget>();
+        const tagExportSelection selection{kTreePath, &m_list, &m_pathTree, &m_typeTree, &m_deletedTree, false};
+        QPointer<CFilePreviewDialog> preview =
+            new CFilePreviewDialog(page.get(), QLatin1String(kPreviewFile), row, record.size, selection);
+        preview->show();
+        const QPointer<CReadDataThread> reader = preview->Reader();
+        const CTitleBarWidget* titleBar = preview->findChild<CTitleBarWidget*>();
+        ASSERT_TRUE(titleBar && titleBar->CloseButton()) << "the preview has no x";
+        ASSERT_TRUE(gate->WaitForReader(std::chrono::seconds(30))) << "the preview read nothing";
+        // A close that waits on the disk would wait for good: the disk
+        // answers then, so the case fails rather than hangs.
+        std::promise<void> closed;
+        std::future<void> watchdog = std::async(std::launch::async, [&gate, done = closed.get_future()] {
+            if (done.wait_for(kStopWithin) != std::future_status::ready) gate->Answer();
+        });
+        const auto asked = std::chrono::steady_clock::now();
+        if (c.pageGoes)
+            page.reset();
+        else
+            titleBar->CloseButton()->click();
+        EXPECT_TRUE(QTest::qWaitFor([&preview] { return preview.isNull(); }, kStopWithinMs))
+            << "the closed preview never went";
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, kStopWithin) << "the close waited on the disk";
+        EXPECT_TRUE(reader && reader->IsRunning()) << "the read ended before the disk answered";
+        closed.set_value();
+        watchdog.wait();
+        // As the page moves on: its list, its trees and the scan go.
+        Forget();
+        gate->Answer();
+        EXPECT_TRUE(LeftCallsReturned()) << "the preview's read never returned";
+        EXPECT_TRUE(QTest::qWaitFor([&reader] { return reader.isNull(); }, kStopWithinMs))
+            << "the reader of the closed preview never went";
+        for (QWidget* window : QApplication::topLevelWidgets())
+            EXPECT_FALSE(window->isVisible()) << "the late read shows " << window->metaObject()->className();
+    }
 }
 
 // The icon view over a disk that stopped answering: the tile whose
