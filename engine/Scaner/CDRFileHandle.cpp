@@ -21,6 +21,7 @@
 #include "blockio/BlockIo.h"
 #include "blockio/BoundedCall.h"
 #include "blockio/CallUnderWay.h"
+#include "diskarb/BoundedStat.h"
 #include "diskarb/DiskCatalog.h"
 #include "diskarb/MediumIdentity.h"
 #include "vessgrid/vessgrid.h"
@@ -424,7 +425,8 @@ void CDRFileHandle::NoteCutBeforeClosing()
     // which only the open descriptor can give: a scan that lets it go before
     // its page asks would otherwise end as whole.
     if (!m_holder || m_holder->GetHandle() < 0 || m_llSize <= 0) return;
-    const std::optional<uint64_t> now = blockio::DeviceSize(static_cast<int>(m_holder->GetHandle()));
+    // An image on a mount whose daemon stopped holds the look: a listing lets go within a bound.
+    const std::optional<uint64_t> now = diskarb::DeviceSizeWithin(static_cast<int>(m_holder->GetHandle()));
     if (now && *now < static_cast<uint64_t>(m_llSize)) m_bSourceShrank = true;
 }
 

@@ -210,6 +210,11 @@ std::optional<uint64_t> DeviceSize(int fd)
 {
     struct stat status {};
     if (::fstat(fd, &status) != 0) return std::nullopt;
+    return DeviceSize(fd, status);
+}
+
+std::optional<uint64_t> DeviceSize(int fd, const struct stat& status)
+{
     if (S_ISREG(status.st_mode)) return static_cast<uint64_t>(status.st_size);
     uint64_t bytes = 0;
     if (S_ISBLK(status.st_mode) && ::ioctl(fd, BLKGETSIZE64, &bytes) == 0) return bytes;
@@ -237,6 +242,11 @@ std::optional<NodeIdentity> IdentityOf(int fd)
 {
     struct stat status {};
     if (::fstat(fd, &status) != 0) return std::nullopt;
+    return IdentityOf(status);
+}
+
+NodeIdentity IdentityOf(const struct stat& status)
+{
     if (S_ISBLK(status.st_mode)) return NodeIdentity{static_cast<uint64_t>(status.st_rdev), 0};
     return NodeIdentity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
 }
@@ -245,6 +255,11 @@ std::optional<std::string> MediumKeyOf(int fd)
 {
     struct stat status {};
     if (fd < 0 || ::fstat(fd, &status) != 0) return std::nullopt;
+    return MediumKeyOf(fd, status);
+}
+
+std::optional<std::string> MediumKeyOf(int fd, const struct stat& status)
+{
     if (S_ISREG(status.st_mode)) return "file " + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
     if (!S_ISBLK(status.st_mode)) return std::nullopt;
     __u64 sequence = 0;

@@ -1,12 +1,16 @@
 #include "diskarb/BoundedStat.h"
 
+#include <fcntl.h>
 #include <sys/statfs.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <vector>
 
 #include "BoundedCall.h"
 #include "MountTable.h"
+#include "blockio/BlockIo.h"
 
 namespace diskarb {
 
@@ -24,6 +28,69 @@ std::optional<struct stat> StatWithin(const std::string& path, std::chrono::mill
     if (error != nullptr) *error = looked ? looked->error : ETIMEDOUT;
     if (!looked || looked->error != 0) return std::nullopt;
     return looked->status;
+}
+
+namespace {
+
+// A descriptor of the look's own, closed once the look is done with it,
+// however late it returns.
+struct tagOwnDescriptor {
+    int fd = -1;
+    tagOwnDescriptor() = default;
+    tagOwnDescriptor(const tagOwnDescriptor&) = delete;
+    tagOwnDescriptor& operator=(const tagOwnDescriptor&) = delete;
+    ~tagOwnDescriptor()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// look(descriptor) of an open file, as CallWithin, on a descriptor of the
+// look's own; kept under the path the descriptor was opened by.
+template <typename Found>
+std::optional<Found> LookAtFileWithin(int fd, std::chrono::milliseconds within,
+                                      std::optional<Found> (*look)(int descriptor))
+{
+    if (fd < 0) return std::nullopt;
+    auto own = std::make_shared<tagOwnDescriptor>();
+    own->fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own->fd < 0) return std::nullopt;
+    const std::string path = blockio::NodePath(fd);
+    return CallWithin<Found>(path.empty() ? "descriptor " + std::to_string(fd) : path, within,
+                             [own, look] { return look(own->fd); });
+}
+
+std::optional<struct stat> FileStatus(int fd)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return std::nullopt;
+    return status;
+}
+
+std::optional<struct statfs> FileSystemStatus(int fd)
+{
+    struct statfs status {};
+    if (::fstatfs(fd, &status) != 0) return std::nullopt;
+    return status;
+}
+
+}  // namespace
+
+std::optional<struct stat> FileStatWithin(int fd, std::chrono::milliseconds within)
+{
+    return LookAtFileWithin<struct stat>(fd, within, FileStatus);
+}
+
+bool FileMountAnswersWithin(int fd, std::chrono::milliseconds within)
+{
+    return LookAtFileWithin<struct statfs>(fd, within, FileSystemStatus).has_value();
+}
+
+std::optional<uint64_t> DeviceSizeWithin(int fd, std::chrono::milliseconds within)
+{
+    const std::optional<struct stat> status = FileStatWithin(fd, within);
+    if (!status) return std::nullopt;
+    return blockio::DeviceSize(fd, *status);
 }
 
 bool MountAnswersWithin(const std::string& path, std::chrono::milliseconds within)

@@ -50,10 +50,17 @@ CFileByteSource::CFileByteSource(const std::string& path)
 CFileByteSource::CFileByteSource(blockio::OpenedNode opened) : m_fd(opened.fd)
 {
     if (m_fd < 0) return;
-    m_sizeBytes = blockio::DeviceSize(m_fd).value_or(0);
-    m_medium = blockio::MediumKeyOf(m_fd).value_or(std::string());
-    struct stat st {};
-    if (::fstat(m_fd, &st) != 0) return;
+    // An image on a mount whose daemon stopped holds every look at it: looked
+    // at once, within the bound, or not at all and nothing of it read.
+    const std::optional<struct stat> looked = FileStatWithin(m_fd);
+    if (!looked) {
+        m_gaveUp.store(true);
+        return;
+    }
+    const struct stat& st = *looked;
+    m_sizeBytes = blockio::DeviceSize(m_fd, st).value_or(0);
+    m_medium = blockio::MediumKeyOf(m_fd, st).value_or(std::string());
+    m_isFile = S_ISREG(st.st_mode);
     m_node = S_ISBLK(st.st_mode) ? NodeKey{st.st_rdev, 0} : NodeKey{st.st_dev, st.st_ino};
     if (!S_ISBLK(st.st_mode)) return;
     if (const std::optional<blockio::BackingFile> backing = blockio::LoopBackingOf("/sys", st.st_rdev))
@@ -69,6 +76,7 @@ bool CFileByteSource::ReadAt(uint64_t offset, void* buffer, size_t length) const
 {
     if (m_fd < 0 || offset > m_sizeBytes || length > m_sizeBytes - offset) return false;
     if (!m_loopFile.empty() && !MountAnswersWithin(m_loopFile, AnswerBound())) return GiveUp();
+    if (m_isFile && !FileMountAnswersWithin(m_fd)) return GiveUp();
     // A read left behind keeps a descriptor of its own, closed with the read.
     auto owned = std::make_shared<tagOwnedFd>();
     owned->fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);

@@ -56,6 +56,7 @@ private:
     uint64_t m_sizeBytes = 0;
     NodeKey m_node{0, 0};    // whose reads may hang (BoundedRead.h)
     std::string m_loopFile;  // the file a loop device reads, as the kernel names it
+    bool m_isFile = false;   // an image file, whose mount is asked before each read as a loop file's is
     std::string m_medium;    // blockio::MediumKeyOf; empty when it cannot be told
 };
 

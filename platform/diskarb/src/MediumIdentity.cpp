@@ -5,6 +5,7 @@
 
 #include "SysfsTree.h"
 #include "blockio/LoopBacking.h"
+#include "diskarb/BoundedStat.h"
 
 namespace diskarb {
 namespace {
@@ -61,11 +62,11 @@ std::optional<std::string> BlockDeviceIdentity(const std::string& sysRoot, uint3
 
 std::optional<std::string> MediumIdentity(int fd, const std::string& sysRoot)
 {
-    struct stat status {};
-    if (fd < 0 || ::fstat(fd, &status) != 0) return std::nullopt;
-    const std::optional<blockio::NodeIdentity> node = blockio::IdentityOf(fd);
-    if (!node) return std::nullopt;
-    const std::string text = FileText(*node);
+    // An image on a mount whose daemon stopped holds the look: it is waited for a bounded time.
+    const std::optional<struct stat> looked = FileStatWithin(fd);
+    if (!looked) return std::nullopt;
+    const struct stat& status = *looked;
+    const std::string text = FileText(blockio::IdentityOf(status));
     if (!S_ISBLK(status.st_mode)) return text;
     // A loop device is asked through the descriptor itself: whoever may read
     // it may ask it, whatever its node's rights.

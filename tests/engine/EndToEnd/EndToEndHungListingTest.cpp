@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "EndToEndBed.h"
+#include "ScopedAnswerBound.h"
 
 namespace {
 
@@ -149,6 +150,77 @@ TEST(EndToEndHungListing, ADeepScanOfADiskListedWhileItHungIsNeverWholeAndWholeO
         EXPECT_EQ(first.texts, static_cast<uint64_t>(kFolderFiles));
         unharmed = TreeLines(first.tree);
     }
+}
+
+// Drops what the page cache holds of a file, so that its next reads reach
+// its file system.
+bool DropCachedFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool dropped = fd >= 0 && ::fsync(fd) == 0 && ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    if (fd >= 0) ::close(fd);
+    return dropped;
+}
+
+// An image file named in TOLVAREC_DISK_IMAGES, opened while its mount
+// answered, whose mount's daemon stopped before the drives were listed:
+// every look at the open file waits on the daemon once what the kernel
+// keeps of it is old. The listing gives each up at the bound and offers the
+// image as one that did not answer, or not at all, never as a disk it read;
+// listed again once the mount answers, it scans whole.
+TEST(EndToEndHungListing, AnImageOnAMountThatStoppedHoldsNoListingAndScansWholeOnceItAnswers)
+{
+    // The listing's looks give up at this bound, not at the program's 2 s.
+    constexpr std::chrono::milliseconds kBound{500};
+    // A listing that took longer waited on the image, not on a few looks.
+    constexpr std::chrono::milliseconds kListedWithin = 8 * kBound;
+    // Past this the kernel asks the daemon again about an open file.
+    constexpr std::chrono::milliseconds kAttributesAge{1500};
+    constexpr std::chrono::seconds kThawedAfter{30};
+    CTestFolder folder;
+    const std::string made = folder.File("disk.img");
+    ASSERT_TRUE(MakeTextFolderDisk(folder, made, kFolderFiles)) << "the image tools failed";
+    CKillableFuseMount mount(256 * kMiB);
+    if (mount.Path().empty()) GTEST_SKIP() << mount.Why();
+    const std::string image = mount.Path() + "/disk.img";
+    ASSERT_TRUE(RunTool({"cp", made, image}));
+    std::unique_ptr<CDataRecoveryScanDriver> driver = MakeImageDriver(folder, {image});
+    {
+        // Listed once while the mount answers: no listing is under way as its daemon stops.
+        CFacadeRun run(*driver, kLimitSeconds);
+        ASSERT_TRUE(run.ListDrives(kChooseDeep));
+        ASSERT_GE(WholeDiskRow(*driver, run.Drives()), 0) << "the image is not offered while it answers";
+    }
+    ASSERT_TRUE(DropCachedFile(image));
+    {
+        const CScopedAnswerBound bound(kBound);
+        ASSERT_TRUE(mount.Freeze(true));
+        CUnfreezeLate thawed(mount, kThawedAfter);
+        std::this_thread::sleep_for(kAttributesAge);
+        CFacadeRun run(*driver, kLimitSeconds);
+        const auto began = std::chrono::steady_clock::now();
+        ASSERT_TRUE(run.ListDrives(kChooseDeep));
+        const auto took = std::chrono::steady_clock::now() - began;
+        const int row = WholeDiskRow(*driver, run.Drives());
+        const bool unanswered = row >= 0 && driver->WasDriveListedUnanswered(&run.Drives(), row);
+        thawed.Done();
+        mount.Freeze(false);
+        EXPECT_LT(took, kListedWithin) << "the listing waited on the image";
+        EXPECT_TRUE(row < 0 || unanswered) << "an image that did not answer is offered as read";
+    }
+    CFacadeRun run(*driver, kLimitSeconds);
+    ASSERT_TRUE(run.ListDrives(kChooseDeep));
+    const int row = WholeDiskRow(*driver, run.Drives());
+    ASSERT_GE(row, 0) << "the image is not offered once it answers";
+    EXPECT_FALSE(driver->WasDriveListedUnanswered(&run.Drives(), row));
+    ASSERT_TRUE(run.Scan(row));
+    tagSCAN_DEVICE_READ_INFO read{};
+    ASSERT_EQ(driver->GetCurrentDeviceReadInfo(&read), 0);
+    EXPECT_EQ(read.sourceShrank, 0u) << "a scan of an image that answers is told cut";
+    uint64_t texts = 0;
+    for (const tagTreeCount& count : run.CountFiles(kTreePath, 2))
+        if (count.text.rfind("texts", 0) == 0) texts = count.files;
+    EXPECT_EQ(texts, static_cast<uint64_t>(kFolderFiles));
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "ScopedAnswerBound.h"
 #include "ScopedEnv.h"
 #include "blockio/BlockIo.h"
+#include "diskarb/BoundedStat.h"
 #include "diskarb/DiskCatalog.h"
 #include "diskarb/DiskImage.h"
 #include "diskarb/MediumIdentity.h"
@@ -66,6 +67,7 @@ protected:
         if (m_mount->Path().empty()) GTEST_SKIP() << m_mount->Why();
         m_image = m_mount->Path() + "/stick.img";
         ASSERT_TRUE(MakePhotoStickImage(m_image, m_dir.File("volume.img")));
+        m_opened = OpenDiskImages({m_image}).front();
         m_loop = std::make_unique<CAttachedLoop>(m_image, CAttachedLoop::eReads::kDirect);
         if (m_loop->Node().empty()) GTEST_SKIP() << "no loop device could be attached";
         const std::vector<DiskDescription> answering = DescribeAll();
@@ -81,6 +83,23 @@ protected:
     {
         if (m_mount) m_mount->Freeze(false);
         m_bound.reset();
+    }
+
+    // The image opened in SetUp described as the listing describes it.
+    void DescribeOpenedImage() const
+    {
+        CatalogRoots roots = CatalogRoots::System();
+        roots.images = {m_opened};
+        const CDiskCatalog catalog(roots);
+        for (const std::string& name : catalog.ListWholeDisks()) catalog.Describe(name);
+    }
+
+    // A look at a descriptor of the image opened in SetUp.
+    void LookAtOpenedImage(const std::function<void(int)>& look) const
+    {
+        const blockio::OpenedNode opened = m_opened->Duplicate();
+        look(opened.fd);
+        if (opened.fd >= 0) ::close(opened.fd);
     }
 
     // The volume named on the loop device's first slice; nothing when the
@@ -101,12 +120,15 @@ protected:
     std::string m_image;
     std::unique_ptr<CAttachedLoop> m_loop;
     std::string m_disk;  // the loop device's name in the listing
+    // The image opened while its mount answered, as a listing opens it before it describes it.
+    std::shared_ptr<const CDiskImage> m_opened;
     std::optional<CScopedAnswerBound> m_bound;
 };
 
 // Every look of the listing at the disk that hangs gives up at the one bound
 // the tests set (the program's own is far longer): the reads that describe
-// it, and the open of an image that lies on the mount that hangs.
+// it, the open of an image that lies on the mount that hangs, and the looks
+// at such an image opened while its mount still answered.
 TEST_F(HungDiskListing, EveryLookAtTheDiskThatHangsGivesUpAtTheBoundSet)
 {
     struct tagLook {
@@ -117,9 +139,15 @@ TEST_F(HungDiskListing, EveryLookAtTheDiskThatHangsGivesUpAtTheBoundSet)
     const tagLook kLooks[] = {
         {"the reads that describe the disk", [this] { CDiskCatalog(CatalogRoots::System()).Describe(m_disk); }},
         {"the open of an image on its mount", [this] { CDiskImage::Open(m_image); }},
+        {"the description of an image opened before", [this] { DescribeOpenedImage(); }},
+        {"the identity of an image opened before", [this] { LookAtOpenedImage([](int fd) { MediumIdentity(fd); }); }},
+        {"the size of an image opened before", [this] { LookAtOpenedImage([](int fd) { DeviceSizeWithin(fd); }); }},
     };
     // clang-format on
     ASSERT_FALSE(m_disk.empty());
+    ASSERT_TRUE(m_opened->IsOpen());
+    // What the kernel keeps of the open image's status is asked of the daemon again once old.
+    std::this_thread::sleep_for(kFuseEntryAge);
     CUnfreezeLate lookedLate(*m_mount, kListedWithin);
     for (const tagLook& l : kLooks) {
         SCOPED_TRACE(l.name);

@@ -2,6 +2,8 @@
 // disk catalog reach open(), pread() and the device ioctls only through here.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -75,5 +77,12 @@ std::optional<NodeIdentity> IdentityOf(int fd);
 // attach (its slices share it, a medium put in its place gets a new one),
 // an image file by its device and inode; nothing when it cannot be told.
 std::optional<std::string> MediumKeyOf(int fd);
+
+// DeviceSize, IdentityOf and MediumKeyOf of a descriptor whose status was
+// already looked at: a file on a mount whose daemon stopped may hold every
+// further look, so the caller looks once, within a bound of its own.
+std::optional<uint64_t> DeviceSize(int fd, const struct stat& status);
+NodeIdentity IdentityOf(const struct stat& status);
+std::optional<std::string> MediumKeyOf(int fd, const struct stat& status);
 
 }  // namespace blockio

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,20 @@ namespace diskarb {
 // nothing at once.
 std::optional<struct stat> StatWithin(const std::string& path, std::chrono::milliseconds within = AnswerBound(),
                                       int* error = nullptr);
+
+// fstat() of an open descriptor within `within`, as StatWithin: a file on
+// a mount whose daemon stopped holds the look once what the kernel keeps of
+// its status is old. Kept under the path the descriptor was opened by, so
+// that while a look at that file hangs a later one answers nothing at once.
+std::optional<struct stat> FileStatWithin(int fd, std::chrono::milliseconds within = AnswerBound());
+
+// MountAnswersWithin for the file system an open descriptor's file lies in,
+// asked through the descriptor: nothing of a path is looked up.
+bool FileMountAnswersWithin(int fd, std::chrono::milliseconds within = AnswerBound());
+
+// blockio::DeviceSize of an open descriptor, its status looked at as
+// FileStatWithin does; nothing when it was not told in time.
+std::optional<uint64_t> DeviceSizeWithin(int fd, std::chrono::milliseconds within = AnswerBound());
 
 // Whether the file system holding the path answers within `within`: it is
 // asked for its sizes, which a FUSE daemon is asked each time (no cache

@@ -30,7 +30,8 @@ struct tagBlockMedium {
 // device number, then its medium as sysfs under sysRoot (the machine's own
 // unless a test gives its tree) tells it, a loop device's file as the
 // descriptor's device tells it. Nothing when the descriptor cannot be looked
-// at, or is of a loop device that does not tell its file in time.
+// at in time (an image on a mount whose daemon stopped), or is of a loop
+// device that does not tell its file in time.
 std::optional<std::string> MediumIdentity(int fd, const std::string& sysRoot = "/sys");
 
 // The medium of the block device major:minor as sysfs under sysRoot tells
