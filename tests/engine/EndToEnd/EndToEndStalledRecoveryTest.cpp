@@ -12,9 +12,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <future>
+#include <set>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "CFailingFuseFile.h"
@@ -81,6 +85,34 @@ private:
     std::future<void> m_watchdog;
 };
 
+// Whether a thread of a bounded call (a probe, a read, a look at the disk)
+// is still alive in this process.
+bool ACallIsLeftWithTheDisk()
+{
+    static const std::set<std::string> kCallThreads = {"disk-probe", "disk-read", "disk-look",
+                                                       "loop-look",  "dev-call",  "dest-look"};
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && kCallThreads.count(name) > 0) return true;
+    }
+    return false;
+}
+
+// Waits until the calls the program left with the silent disk have returned:
+// until then the disk has not answered them, and the program rightly takes
+// it for one that still does not answer.
+bool LeftCallsReturnedWithin(std::chrono::seconds within)
+{
+    const auto end = std::chrono::steady_clock::now() + within;
+    while (ACallIsLeftWithTheDisk()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 TEST(EndToEndStalledRecovery, ARecoveryWhileTheSourceIsSilentBlamesTheSourceNotTheDestination)
 {
     if (!CAttachedLoop::Available()) GTEST_SKIP() << "loop devices need root and /dev/loop-control";
@@ -124,6 +156,7 @@ TEST(EndToEndStalledRecovery, ARecoveryWhileTheSourceIsSilentBlamesTheSourceNotT
         answerLate.Done();
         if (c.silent) {
             EXPECT_TRUE(stillSilent) << "the disk answered before the recovery ended";
+            ASSERT_TRUE(LeftCallsReturnedWithin(kSilentAtMost)) << "a call left with the disk never returned";
         }
         ASSERT_EQ(outcomes.size(), static_cast<size_t>(kFolderFiles));
         for (const tagRecoverOutcome& outcome : outcomes) EXPECT_EQ(outcome.result, c.outcome) << outcome.name;
