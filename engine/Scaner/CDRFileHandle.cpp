@@ -86,9 +86,12 @@ bool LostMedium(IDRRealFileHandle& holder)
 // Whether the handle reads an image file rather than a device.
 bool IsImageFile(IDRRealFileHandle& holder)
 {
-    struct stat status {};
     const long long fd = holder.GetHandle();
-    return fd >= 0 && fd <= INT_MAX && ::fstat(static_cast<int>(fd), &status) == 0 && S_ISREG(status.st_mode);
+    if (fd < 0 || fd > INT_MAX) return false;
+    // Asked with the read record, on the window's thread: an image on a
+    // mount that hangs is looked at within a bound.
+    const std::optional<struct stat> status = diskarb::FileStatWithin(static_cast<int>(fd));
+    return status && S_ISREG(status->st_mode);
 }
 
 // Writes nothing: these identities are not kept by the handle.
@@ -513,7 +516,9 @@ int CDRFileHandle::GetReadInfo(tagFILE_HANDLE_READ_INFO* info)
     // mended image starts sound.
     bool smaller = false;
     if (m_holder && m_holder->GetHandle() >= 0 && m_llSize > 0) {
-        const std::optional<uint64_t> now = blockio::DeviceSize(static_cast<int>(m_holder->GetHandle()));
+        // The scanning page asks on the window's thread: an image on a mount
+        // that hangs is looked at within a bound, and not told smaller.
+        const std::optional<uint64_t> now = diskarb::DeviceSizeWithin(static_cast<int>(m_holder->GetHandle()));
         smaller = now && *now < static_cast<uint64_t>(m_llSize);
     }
     *info = tagFILE_HANDLE_READ_INFO{};

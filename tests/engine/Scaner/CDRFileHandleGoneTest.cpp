@@ -5,8 +5,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <memory>
+#include <thread>
 
 #include "Common/CDRRefPtr.h"
 #include "DiskImageTools.h"
@@ -15,6 +18,7 @@
 #include "FileHandleDevice.h"
 #include "MemoryFileHandle.h"
 #include "Scaner/CDRFileHandle.h"
+#include "ScopedAnswerBound.h"
 #include "ScopedEnv.h"
 #include "TarskBased/TarskErrors.h"
 #include "blockio/BlockIo.h"
@@ -222,6 +226,40 @@ TEST(FileHandle, ADeviceWhoseFileSystemEndedIsGoneThoughItKeepsItsSize)
         }
         handle->Close();
     }
+}
+
+// The scanning page asks the read record of its source every little while,
+// on the window's thread: an image on a mount whose daemon stopped answers
+// it within the bound, however long the mount hangs. Needs /dev/fuse.
+TEST(FileHandle, TheReadRecordOfAnImageOnAMountThatStoppedComesWithinTheBound)
+{
+    // What the kernel keeps of a file's status on the mount is asked again after this.
+    constexpr std::chrono::milliseconds kStatusKeptFor{1500};
+    constexpr std::chrono::milliseconds kBound{300};
+    constexpr std::chrono::seconds kComesWithin{5};
+    CKillableFuseMount mount(32 * kMiB);
+    if (mount.Path().empty()) GTEST_SKIP() << mount.Why();
+    CTestFolder folder(mount.Path());
+    const std::string image = folder.File("disk.img");
+    ASSERT_TRUE(WriteFileBytes(image, 0, DeviceBytes()));
+    const auto handle = CDRRefPtr<IDRFileHandle>::Adopt(CreateFileHandle(image.c_str()));
+    handle->Open();
+    ASSERT_TRUE(handle->TakeCurrentSize()) << "the image did not open";
+    const CScopedAnswerBound bound(kBound);
+    ASSERT_TRUE(mount.Freeze(true));
+    CUnfreezeLate answersLate(mount, std::chrono::seconds(30));
+    std::this_thread::sleep_for(kStatusKeptFor);
+    for (int ask = 0; ask < 2; ++ask) {
+        SCOPED_TRACE(ask == 0 ? "the first ask" : "an ask while the first look still hangs");
+        auto asked = std::async(std::launch::async, [&handle] {
+            tagFILE_HANDLE_READ_INFO info{};
+            return handle->GetReadInfo(&info);
+        });
+        EXPECT_EQ(asked.wait_for(kComesWithin), std::future_status::ready) << "the record waited on the mount";
+        EXPECT_EQ(asked.get(), 0);
+    }
+    answersLate.Done();
+    ASSERT_TRUE(mount.Freeze(false));
 }
 
 }  // namespace
