@@ -12,12 +12,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <future>
-#include <set>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -85,28 +82,14 @@ private:
     std::future<void> m_watchdog;
 };
 
-// Whether a thread of a bounded call (a probe, a read, a look at the disk)
-// is still alive in this process.
-bool ACallIsLeftWithTheDisk()
-{
-    static const std::set<std::string> kCallThreads = {"disk-probe", "disk-read", "disk-look",
-                                                       "loop-look",  "dev-call",  "dest-look"};
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        if (std::getline(comm, name) && kCallThreads.count(name) > 0) return true;
-    }
-    return false;
-}
-
-// Waits until the calls the program left with the silent disk have returned:
-// until then the disk has not answered them, and the program rightly takes
-// it for one that still does not answer.
-bool LeftCallsReturnedWithin(std::chrono::seconds within)
+// Waits until the recovery's own check finds the scanned drive answering:
+// right after the disk answered, a probe left while it was silent may still
+// be on its way back, and until it is the disk is rightly still taken as
+// silent.
+bool SourceAnswersWithin(CFacadeRun& run, const std::string& folder, std::chrono::seconds within)
 {
     const auto end = std::chrono::steady_clock::now() + within;
-    while (ACallIsLeftWithTheDisk()) {
+    while (run.DestinationCheck(folder, kTreePath) == NORV::kSavePathSourceGone) {
         if (std::chrono::steady_clock::now() >= end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -156,7 +139,8 @@ TEST(EndToEndStalledRecovery, ARecoveryWhileTheSourceIsSilentBlamesTheSourceNotT
         answerLate.Done();
         if (c.silent) {
             EXPECT_TRUE(stillSilent) << "the disk answered before the recovery ended";
-            ASSERT_TRUE(LeftCallsReturnedWithin(kSilentAtMost)) << "a call left with the disk never returned";
+            ASSERT_TRUE(SourceAnswersWithin(run, destination.Path() + "/", kSilentAtMost))
+                << "the disk never answered the program again";
         }
         ASSERT_EQ(outcomes.size(), static_cast<size_t>(kFolderFiles));
         for (const tagRecoverOutcome& outcome : outcomes) EXPECT_EQ(outcome.result, c.outcome) << outcome.name;

@@ -162,6 +162,17 @@ unsigned int CFacadeRun::TickedFiles(E_TREE_TYPE type, unsigned long long& bytes
 
 bool CFacadeRun::CanRecover() { return GetTaskKindCreate(kTaskRecover) != nullptr; }
 
+int CFacadeRun::DestinationCheck(const std::string& folder, E_TREE_TYPE type)
+{
+    tagCALLFUNCTIONPARA flags{static_cast<uint32_t>(type) << 2};
+    tagTreeListInfo views = m_views.Info();
+    std::string path = folder;
+    int same = 1;
+    long long kind = -1;
+    m_driver.IsSavePathSameAsScanDrive(&path[0], &flags, &views, same, kind);
+    return same;
+}
+
 bool CFacadeRun::Recover(const std::string& folder, E_TREE_TYPE type, std::vector<tagRecoverOutcome>& outcomes,
                          uint32_t capacity)
 {

@@ -75,6 +75,10 @@ public:
     // ending with "/"); false when the recovery does not end in time.
     bool Recover(const std::string& folder, E_TREE_TYPE type, std::vector<tagRecoverOutcome>& outcomes,
                  uint32_t capacity);
+    // What the recovery's destination check says of folder against the
+    // scanned drive (`same` of IsSavePathSameAsScanDrive): 1 on it, 0 not,
+    // kSavePathSourceGone while the scanned drive is gone or does not answer.
+    int DestinationCheck(const std::string& folder, E_TREE_TYPE type);
 
 private:
     CRecordingTreeCtrl& Tree(E_TREE_TYPE type);
