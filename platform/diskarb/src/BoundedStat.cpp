@@ -10,6 +10,7 @@
 
 #include "BoundedCall.h"
 #include "MountTable.h"
+#include "OwnedDescriptor.h"
 #include "blockio/BlockIo.h"
 
 namespace diskarb {
@@ -32,19 +33,6 @@ std::optional<struct stat> StatWithin(const std::string& path, std::chrono::mill
 
 namespace {
 
-// A descriptor of the look's own, closed once the look is done with it,
-// however late it returns.
-struct tagOwnDescriptor {
-    int fd = -1;
-    tagOwnDescriptor() = default;
-    tagOwnDescriptor(const tagOwnDescriptor&) = delete;
-    tagOwnDescriptor& operator=(const tagOwnDescriptor&) = delete;
-    ~tagOwnDescriptor()
-    {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 // look(descriptor) of an open file, as CallWithin, on a descriptor of the
 // look's own; kept under the path the descriptor was opened by.
 template <typename Found>
@@ -52,7 +40,7 @@ std::optional<Found> LookAtFileWithin(int fd, std::chrono::milliseconds within,
                                       std::optional<Found> (*look)(int descriptor))
 {
     if (fd < 0) return std::nullopt;
-    auto own = std::make_shared<tagOwnDescriptor>();
+    auto own = std::make_shared<tagOwnedFd>();
     own->fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (own->fd < 0) return std::nullopt;
     const std::string path = blockio::NodePath(fd);

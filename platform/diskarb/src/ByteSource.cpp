@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "BoundedRead.h"
+#include "OwnedDescriptor.h"
 #include "blockio/BlockIo.h"
 #include "blockio/LoopBacking.h"
 #include "diskarb/AnswerBound.h"
@@ -18,22 +19,6 @@
 #include "diskarb/GivenUpReads.h"
 
 namespace diskarb {
-
-namespace {
-
-// A descriptor closed when its last holder goes.
-struct tagOwnedFd {
-    int fd = -1;
-    tagOwnedFd() = default;
-    tagOwnedFd(const tagOwnedFd&) = delete;
-    tagOwnedFd& operator=(const tagOwnedFd&) = delete;
-    ~tagOwnedFd()
-    {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-}  // namespace
 
 std::vector<uint8_t> IByteSource::Read(uint64_t offset, size_t length) const
 {

@@ -220,6 +220,16 @@ protected:
         return ScannedDisk();
     }
 
+    // The list's row of the file named, past the last row when none.
+    int RowOf(const char* name)
+    {
+        int row = 0;
+        while (row < m_list.GetItemCount() &&
+               m_list.data(m_list.index(row), QListModelCommon::kRoleName).toString() != QLatin1String(name))
+            ++row;
+        return row;
+    }
+
     static CDRRefPtr<IDRFileHandle> ScannedDisk()
     {
         auto* adapter =
@@ -682,10 +692,7 @@ TEST_F(HungDiskTest, ThePreviewOverASilentDiskSaysSoWithinTheBound)
     ASSERT_TRUE(Scan(s_folder->File(kPreviewDisk)));
     tagSTD_FILEINFO record{};
     ASSERT_TRUE(RecordOf(kPreviewFile, record));
-    int row = 0;
-    while (row < m_list.GetItemCount() &&
-           m_list.data(m_list.index(row), QListModelCommon::kRoleName).toString() != QLatin1String(kPreviewFile))
-        ++row;
+    const int row = RowOf(kPreviewFile);
     const CDRRefPtr<IDRFileHandle> disk = ScannedDisk();
     ASSERT_TRUE(disk);
     {
@@ -729,10 +736,7 @@ TEST_F(HungDiskTest, APreviewClosedWhileItsReadHangsGoesAtOnceAndItsLateReadShow
         ASSERT_TRUE(Scan(s_folder->File(c.disk)));
         tagSTD_FILEINFO record{};
         ASSERT_TRUE(RecordOf(kPreviewFile, record));
-        int row = 0;
-        while (row < m_list.GetItemCount() &&
-               m_list.data(m_list.index(row), QListModelCommon::kRoleName).toString() != QLatin1String(kPreviewFile))
-            ++row;
+        const int row = RowOf(kPreviewFile);
         const CDRRefPtr<IDRFileHandle> disk = ScannedDisk();
         ASSERT_TRUE(disk);
         CHang gate(*disk);
