@@ -1,5 +1,6 @@
 #include "Common/CDRDeviceCall.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,10 @@
 
 #include "blockio/BoundedCall.h"
 #include "vessgrid/vessgrid.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace NORV {
 
@@ -156,10 +161,28 @@ bool OwnCallsAnswer(pthread_t run)
     return false;
 }
 
+// What a parked thread's stack refers to stays in use for good. The leak
+// checker of a sanitized build finds a thread's stack by its system id,
+// which the system hands out again, and at times misses a parked one: its
+// stack is named to the checker, so that what it holds is not taken for a
+// leak.
+void KeepStackInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    pthread_attr_t attributes;
+    if (::pthread_getattr_np(::pthread_self(), &attributes) != 0) return;
+    void* stack = nullptr;
+    size_t size = 0;
+    if (::pthread_attr_getstack(&attributes, &stack, &size) == 0) __lsan_register_root_region(stack, size);
+    ::pthread_attr_destroy(&attributes);
+#endif
+}
+
 // Named, so that a process listing tells a thread parked for good.
 [[noreturn]] void ParkForGood()
 {
     ::pthread_setname_np(::pthread_self(), "dev-parked");
+    KeepStackInUse();
     for (;;) ::pause();
 }
 
