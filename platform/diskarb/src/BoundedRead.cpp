@@ -1,11 +1,14 @@
 #include "BoundedRead.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "BoundedCall.h"
 #include "blockio/BoundedCall.h"
 #include "blockio/CallUnderWay.h"
 
@@ -18,6 +21,12 @@ struct tagRead {
     std::vector<uint8_t> bytes;
 };
 
+// The calls on one node hang together: a read left behind holds its next open.
+std::string KeyOf(const NodeKey& node)
+{
+    return "node " + std::to_string(node.first) + ":" + std::to_string(node.second);
+}
+
 }  // namespace
 
 // The read runs into a buffer of its thread's, which owns it with the read:
@@ -25,8 +34,7 @@ struct tagRead {
 std::optional<blockio::ReadResult> ReadNodeWithin(const NodeKey& node, BlockRead read, void* buffer, size_t length,
                                                   std::chrono::milliseconds within)
 {
-    const std::string key = "node " + std::to_string(node.first) + ":" + std::to_string(node.second);
-    const blockio::BoundedCall reading(key, "disk-read");
+    const blockio::BoundedCall reading(KeyOf(node), "disk-read");
     const std::optional<tagRead> done = reading.Find<tagRead>(
         [read = std::move(read), length] {
             tagRead into;
@@ -39,6 +47,17 @@ std::optional<blockio::ReadResult> ReadNodeWithin(const NodeKey& node, BlockRead
     if (!done) return std::nullopt;
     std::memcpy(buffer, done->bytes.data(), std::min(length, done->result.bytes));
     return done->result;
+}
+
+std::optional<blockio::OpenedNode> OpenNodeWithin(const std::string& path, dev_t device, unsigned acceptedKinds,
+                                                  std::chrono::milliseconds within)
+{
+    return CallWithin<blockio::OpenedNode>(
+        KeyOf({device, 0}), within,
+        [path, acceptedKinds] { return std::optional<blockio::OpenedNode>(blockio::OpenForReading(path, acceptedKinds)); },
+        [](blockio::OpenedNode& late) {
+            if (late.fd >= 0) ::close(late.fd);
+        });
 }
 
 }  // namespace diskarb

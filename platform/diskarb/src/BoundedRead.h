@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "blockio/BlockIo.h"
@@ -28,6 +29,14 @@ using NodeKey = std::pair<dev_t, ino_t>;
 // `within`, the node hangs: a later read of it is not tried and answers
 // nothing at once, rather than waiting again.
 std::optional<blockio::ReadResult> ReadNodeWithin(const NodeKey& node, BlockRead read, void* buffer, size_t length,
+                                                  std::chrono::milliseconds within);
+
+// Opens the block device `path`, numbered `device`, as blockio::OpenForReading
+// does, waited for as a read of it: its open waits in the kernel while
+// another program's last close of it waits for a read of it that hangs.
+// Nothing when it did not come back in time, or while a call on the device
+// hangs; a descriptor it opens later is closed by its thread.
+std::optional<blockio::OpenedNode> OpenNodeWithin(const std::string& path, dev_t device, unsigned acceptedKinds,
                                                   std::chrono::milliseconds within);
 
 }  // namespace diskarb

@@ -32,8 +32,9 @@ CFileByteSource::CFileByteSource(const std::string& path)
 {
 }
 
-CFileByteSource::CFileByteSource(blockio::OpenedNode opened) : m_fd(opened.fd)
+CFileByteSource::CFileByteSource(std::optional<blockio::OpenedNode> opened) : m_fd(opened ? opened->fd : -1)
 {
+    if (!opened) m_gaveUp.store(true);
     if (m_fd < 0) return;
     // An image on a mount whose daemon stopped holds every look at it: looked
     // at once, within the bound, or not at all and nothing of it read.

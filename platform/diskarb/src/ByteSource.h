@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,9 @@ public:
 class CFileByteSource : public IByteSource {
 public:
     explicit CFileByteSource(const std::string& path);
-    // Takes over a descriptor opened elsewhere (one that did not open reads nothing).
-    explicit CFileByteSource(blockio::OpenedNode opened);
+    // Takes over a descriptor opened elsewhere (one that did not open reads
+    // nothing); none when its open did not answer: it reads nothing, given up.
+    explicit CFileByteSource(std::optional<blockio::OpenedNode> opened);
     ~CFileByteSource() override;
     CFileByteSource(const CFileByteSource&) = delete;
     CFileByteSource& operator=(const CFileByteSource&) = delete;

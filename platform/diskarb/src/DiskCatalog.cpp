@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
+#include "BoundedRead.h"
 #include "ByteSource.h"
 #include "DeviceFacts.h"
 #include "ImageEntryReport.h"
@@ -20,6 +22,7 @@
 #include "SysfsTree.h"
 #include "UdevData.h"
 #include "VolumeProbe.h"
+#include "diskarb/AnswerBound.h"
 #include "diskarb/StorageTracer.h"
 
 namespace diskarb {
@@ -77,13 +80,19 @@ const SysPartition* FindSysPartition(const SysDisk& disk, uint32_t number)
     return nullptr;
 }
 
+// A disk's node opened for reading, unless its open does not answer.
+std::optional<blockio::OpenedNode> OpenDiskNode(const CDiskCatalog::Disk& disk)
+{
+    return OpenNodeWithin(disk.node, makedev(disk.sys.major, disk.sys.minor), kDiskKinds, AnswerBound());
+}
+
 // Reads one disk's table and volumes once and describes it or its slices.
 class CDiskDescriber {
 public:
     CDiskDescriber(const CDiskCatalog::Disk& disk, const CatalogRoots& roots)
         : m_disk(disk),
           m_roots(roots),
-          m_file(disk.image ? disk.image->Duplicate() : blockio::OpenForReading(disk.node, kDiskKinds)),
+          m_file(disk.image ? disk.image->Duplicate() : OpenDiskNode(disk)),
           m_source(m_file, 0, disk.sys.sizeBytes),
           m_mounts(ReadMountTable(roots.mountInfo))
     {
@@ -383,9 +392,11 @@ blockio::OpenedNode CDiskCatalog::OpenForReading(const std::string& bsdName, uns
         if ((acceptedKinds & blockio::kAcceptFile) == 0) return blockio::OpenedNode{-1, 0, blockio::eNodeKind::File};
         return disk->image->Duplicate();
     }
-    const std::string node = NodeOf(bsdName);
-    if (node.empty()) return blockio::OpenedNode{-1, ENOENT};
-    return blockio::OpenForReading(node, acceptedKinds);
+    const SysPartition* slice = name.slice ? FindSysPartition(disk->sys, *name.slice) : nullptr;
+    if (name.slice && slice == nullptr) return blockio::OpenedNode{-1, ENOENT};
+    const std::string node = slice ? m_roots.dev + "/" + slice->name : disk->node;
+    const dev_t number = slice ? makedev(slice->major, slice->minor) : makedev(disk->sys.major, disk->sys.minor);
+    return OpenNodeWithin(node, number, acceptedKinds, AnswerBound()).value_or(blockio::OpenedNode{-1, ETIMEDOUT});
 }
 
 namespace {

@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <future>
@@ -268,6 +270,71 @@ TEST_F(HungDiskListing, AProgramLeftReadingADiskThatHangsEndsAtOnce)
         if (fd >= 0) ::close(fd);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kStatus) << status;
     }
+}
+
+// In a child: holds the device's next open in the kernel, as a program does
+// whose last close of the device waits for the pages it asked the disk that
+// hangs to read ahead. The child ends once the disk answers.
+pid_t HoldTheNextOpen(const std::string& node)
+{
+    const pid_t child = ::fork();
+    if (child != 0) return child;
+    const int fd = ::open(node.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::readahead(fd, 0, kMiB);
+        ::close(fd);
+    }
+    ::_exit(0);
+}
+
+// Whether the process sleeps in the kernel where no signal wakes it, within seconds.
+bool SleepsInTheKernel(pid_t pid)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    for (int look = 0; look < 250; ++look) {
+        char state = 0;
+        if (FILE* stat = std::fopen(path.c_str(), "r")) {
+            // "pid (name) state ...": the name may hold spaces, never ") ".
+            char line[512] = {};
+            const size_t got = std::fread(line, 1, sizeof line - 1, stat);
+            std::fclose(stat);
+            const std::string text(line, got);
+            const size_t end = text.rfind(") ");
+            if (end != std::string::npos && end + 2 < text.size()) state = text[end + 2];
+        }
+        if (state == 'D') return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// A disk whose open waits in the kernel behind another program's last close
+// is listed within seconds, as one that does not answer, and an open of it
+// for a scan gives up at the bound.
+TEST_F(HungDiskListing, ADiskWhoseOpenIsHeldIsListedAsNotAnswering)
+{
+    const pid_t holder = HoldTheNextOpen(m_loop->Node());
+    ASSERT_GT(holder, 0);
+    CUnfreezeLate listedLate(*m_mount, kListedWithin * 2);
+    ASSERT_TRUE(SleepsInTheKernel(holder)) << "the close did not wait on the disk";
+    const auto began = std::chrono::steady_clock::now();
+    const std::vector<DiskDescription> whileHeld = DescribeAll();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, kListedWithin) << "the listing waited on the open";
+    const auto whole = std::find_if(whileHeld.begin(), whileHeld.end(), [this](const DiskDescription& d) {
+        return d.mediaWhole && d.nodePath == m_loop->Node();
+    });
+    ASSERT_NE(whole, whileHeld.end()) << "the disk whose open is held is not listed";
+    EXPECT_TRUE(whole->mediaUnanswered) << "listed as a disk that answered";
+    const auto asked = std::chrono::steady_clock::now();
+    const blockio::OpenedNode opened =
+        CDiskCatalog(CatalogRoots::System()).OpenForReading(m_disk, blockio::kAcceptBlockDevice);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, kAnswerWithin) << "the open for a scan waited out the bound";
+    EXPECT_LT(opened.fd, 0);
+    if (opened.fd >= 0) ::close(opened.fd);
+    listedLate.Done();
+    m_mount->Freeze(false);
+    int status = 0;
+    EXPECT_EQ(::waitpid(holder, &status, 0), holder);
 }
 
 }  // namespace
