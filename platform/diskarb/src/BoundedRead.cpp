@@ -54,7 +54,9 @@ std::optional<blockio::OpenedNode> OpenNodeWithin(const std::string& path, dev_t
 {
     return CallWithin<blockio::OpenedNode>(
         KeyOf({device, 0}), within,
-        [path, acceptedKinds] { return std::optional<blockio::OpenedNode>(blockio::OpenForReading(path, acceptedKinds)); },
+        [path, acceptedKinds] {
+            return std::optional<blockio::OpenedNode>(blockio::OpenForReading(path, acceptedKinds));
+        },
         [](blockio::OpenedNode& late) {
             if (late.fd >= 0) ::close(late.fd);
         });

@@ -65,6 +65,8 @@ CFailingFuseFile::CFailingFuseFile(const std::string& image)
         return;
     }
     m_server = std::thread([this] { Serve(); });
+    // Named once the thread answers: the guard looks at the mount.
+    m_guard = std::make_unique<CFuseConnectionGuard>(m_mount);
     m_file = m_mount + "/" + kFileName;
 }
 

@@ -11,10 +11,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "CFuseConnectionGuard.h"
 #include "TestFolder.h"
 
 class CFailingFuseFile {
@@ -76,4 +78,6 @@ private:
     uint64_t m_stopTo = 0;
     std::atomic<bool> m_stopped{false};
     std::thread m_server;
+    // Cuts the connection if the process ends with a read of it unanswered.
+    std::unique_ptr<CFuseConnectionGuard> m_guard;
 };

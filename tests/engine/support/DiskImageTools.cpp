@@ -344,6 +344,7 @@ CKillableFuseMount::CKillableFuseMount(uint64_t sizeBytes)
     }
     if (m_daemon > 0 && DeviceOf(point) != parent) {
         m_path = point;
+        m_guard = std::make_unique<CFuseConnectionGuard>(point);
     } else {
         m_why = "ntfs-3g mounted nothing";
         Kill();

@@ -5,10 +5,12 @@
 #include <chrono>
 #include <cstdint>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "CFuseConnectionGuard.h"
 #include "TestFolder.h"
 
 // The path of a tool found in PATH, /usr/sbin or /sbin; empty when none is.
@@ -156,6 +158,8 @@ private:
     std::string m_path;
     std::string m_why;
     int m_daemon = -1;
+    // Cuts the connection if the process ends with the daemon stopped.
+    std::unique_ptr<CFuseConnectionGuard> m_guard;
 };
 
 // Lets a stopped daemon go on once `within` passed before Done(): a wait on

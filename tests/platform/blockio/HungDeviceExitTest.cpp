@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "CFuseConnectionGuard.h"
 #include "DiskImageTools.h"
 #include "blockio/BlockIo.h"
 #include "blockio/CallUnderWay.h"
@@ -125,6 +126,53 @@ TEST_F(HungDeviceExit, AProcessEndsAtOnceWhileItsReadOfADeviceHangsAndTheDeviceS
     EXPECT_GE(fd, 0);
     if (fd >= 0) ::close(fd);
     EndWithin(child, kEndsWithin);
+}
+
+// In the child: guards the mount while it answers, as a test does before
+// it stops the mount; once told the mount stopped, asks the disk that hangs
+// to read ahead and ends: its last close of the device waits in its end for
+// those pages, which the mount never sends.
+[[noreturn]] void ReadAheadAndEnd(const std::string& node, const std::string& mount, int guarded, int stopped)
+{
+    // Never freed: it guards the child to its very end.
+    static const CFuseConnectionGuard* const guard = new CFuseConnectionGuard(mount);
+    const char said = guard->Guarding() ? 'g' : 'n';
+    char heard = 0;
+    if (::write(guarded, &said, 1) != 1 || ::read(stopped, &heard, 1) != 1 || said != 'g') ::_exit(3);
+    const int fd = ::open(node.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) ::_exit(1);
+    ::readahead(fd, 0, kMiB);
+    std::exit(kStatus);
+}
+
+// A test process that ends with the FUSE mount it stopped still owing a
+// read of a device over it is not held in its end for good: its guard cuts
+// the connection, the read fails, and the process ends.
+TEST_F(HungDeviceExit, AProcessThatEndsOwedAReadByTheMountItStoppedEnds)
+{
+    CKillableFuseMount& mount = *m_mount;
+    int guarded[2];
+    int stopped[2];
+    ASSERT_EQ(::pipe2(guarded, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(stopped, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    if (child == 0) ReadAheadAndEnd(m_loop->Node(), mount.Path(), guarded[1], stopped[0]);
+    ASSERT_GE(child, 0);
+    char said = 0;
+    ASSERT_EQ(::read(guarded[0], &said, 1), 1);
+    EXPECT_EQ(said, 'g') << "the mount's connection cannot be guarded here";
+    ASSERT_TRUE(mount.Freeze(true));
+    ASSERT_EQ(::write(stopped[1], "s", 1), 1);
+    std::promise<void> done;
+    std::future<void> watchdog = std::async(std::launch::async, [&mount, ended = done.get_future()] {
+        if (ended.wait_for(3 * kEndsWithin) != std::future_status::ready) mount.Freeze(false);
+    });
+    EXPECT_EQ(EndWithin(child, kEndsWithin), std::optional<int>(kStatus)) << "the end waited on the stopped mount";
+    mount.Freeze(false);
+    done.set_value();
+    watchdog.wait();
+    EndWithin(child, kEndsWithin);
+    for (const int fd : {guarded[0], guarded[1], stopped[0], stopped[1]}) ::close(fd);
 }
 
 // The processes besides this one that hold the device open, by their ids.
