@@ -322,7 +322,10 @@ int CDataRecoveryScanDriver::SetScanPara(unsigned int value, unsigned char*& blo
 
 bool CDataRecoveryScanDriver::StartScan(tagTreeListInfo views, unsigned int value)
 {
-    if (!m_device || !m_adapter) return false;
+    // Held for the whole start: a start left on a disk that hangs may come
+    // back after the page listed the drives again and let its device go.
+    const CDRRefPtr<IDRDevice> device = m_device;
+    if (!device || !m_adapter) return false;
     unsigned char* modeBlock = nullptr;
     int modeLength = 0;
     SetScanPara(value, modeBlock, modeLength);
@@ -330,19 +333,23 @@ bool CDataRecoveryScanDriver::StartScan(tagTreeListInfo views, unsigned int valu
     if (modeBlock) std::memcpy(para.data() + kStartScanParaMinBytes, modeBlock, static_cast<size_t>(modeLength));
     delete[] modeBlock;
 
-    // The adapter reads the header during the call; the device stays the driver's.
+    // The adapter reads the header during the call.
     tagSTARTSCANPARA header;
-    header.pDevice = m_device.Get();
+    header.pDevice = device.Get();
     header.views = views;
     header.sceneMode = static_cast<uint8_t>(m_scanMode.load());
     header.partitionIndex = static_cast<uint32_t>(m_partitionIndex);
     std::memcpy(para.data(), &header, sizeof(header));
     CDRRefPtr<IDRTaskCtrl> task =
         CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->StartTask(para.data(), static_cast<int>(para.size()), kTaskScan));
+    // Left while it looked at a disk that hangs (a bounded look comes back
+    // after its caller moved on), the start begins no run the page no
+    // longer waits for.
+    CDRDeviceCall::ParkIfLeft();
     if (!task) {
         // Refused because a look at the disk was given up: the disk did not
         // answer, and is listed again as after a listing made while it hung.
-        NoteListedUnansweredIfSilent(m_device.Get());
+        NoteListedUnansweredIfSilent(device.Get());
         return false;
     }
     m_runSources.Begin(CDRRunSources::eRun::kScan, CurrentFileHandle());
