@@ -5,10 +5,12 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "AdapterTestBed.h"
+#include "Common/CDRDeviceCall.h"
 #include "DeviceManager/CDRDeviceManager.h"
 #include "DiskImageTools.h"
 #include "FakeAdapterScanning.h"
@@ -19,6 +21,7 @@
 #include "ProductAdapter/DRTreeListRecords.h"
 #include "RecordingListCtrl.h"
 #include "ScanDriverTestBed.h"
+#include "ScopedNoAnswerBound.h"
 #include "TarskBased/TarskTime.h"
 #include "TaskKindOverride.h"
 #include "diskarb/IDiskCatalog.h"
@@ -367,6 +370,47 @@ TEST_F(ScanDriverDrivesTest, AScanReadsAsEndedOnlyOnceItsThreadHasReturned)
         EXPECT_TRUE(WaitForTaskEnd(*driver, kThreadScan)) << "the scan never read as ended once its thread returned";
     }
     driver->DeleteAllListItems(&drives, 0, kListTypeFiles);
+}
+
+// A scan's start that its caller left while it did not answer (a bounded
+// look at the disk comes back later) begins no run once it comes back: the
+// page that asked has moved on, and may have let the device go.
+TEST_F(ScanDriverDrivesTest, AStartItsCallerLeftBeginsNoRunOnceItComesBack)
+{
+    constexpr std::chrono::milliseconds kLeftAfter{200};
+    CFakeAdapterScanning scanning;
+    scanning.holdStart = true;
+    // A driver of its own, gone before the fake scanner it takes.
+    const std::unique_ptr<CDataRecoveryScanDriver> driver = MakeImageDriver(*s_folder, {s_disk});
+    CRecordingListCtrl drives;
+    driver->OnChooseButton(static_cast<E_CHOOSE_BUTTON_INDEX>(0));
+    ASSERT_EQ(driver->GetDrives(&drives, nullptr, nullptr), 0);
+    const std::vector<std::string> rows = drives.Column(0);
+    const auto card = std::find(rows.begin(), rows.end(), "(FAT32)CARD");
+    ASSERT_NE(card, rows.end());
+    drives.SetSelectedItem(static_cast<int>(card - rows.begin()));
+    ASSERT_EQ(driver->UpdateFunctionStep(1, 2, &drives, nullptr, nullptr, nullptr, nullptr), 1);
+    auto& adapter = *dynamic_cast<CDRProductAdapter*>(driver->GetAdapter());
+    tagRecordingViews views;
+    {
+        const tagFreeViewsOnExit freed{adapter, views};
+        bool answered = true;
+        {
+            const CScopedNoAnswerBound bound(kLeftAfter);
+            // As the page starts a scan: its start is a call on the disk.
+            answered = CDRDeviceCall::RunAnswering([scanDriver = driver.get(), info = views.Info()] {
+                const CDRDeviceCall call(std::make_shared<std::atomic<bool>>(false));
+                scanDriver->StartScan(info, 0);
+            });
+        }
+        EXPECT_FALSE(answered) << "the start was not left";
+        // The page moves on, then the start comes back.
+        driver->DeleteAllListItems(&drives, 0, kListTypeFiles);
+        scanning.LetStartsGo();
+        ASSERT_TRUE(PollUntil([&] { return scanning.scanCallsReturned.load() > 0; })) << "the start never came back";
+        std::this_thread::sleep_for(kLeftAfter);
+        EXPECT_EQ(scanning.scanTasksStarted.load(), 0) << "a start left behind began its run";
+    }
 }
 
 TEST_F(ScanDriverDrivesTest, ScanStartNeedsAChosenDriveAndReadInfoComesFromItsHandle)

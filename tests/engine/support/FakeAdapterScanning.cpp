@@ -26,6 +26,11 @@ public:
         ResumeTask();
         TarskBased_Sleep(1);
     }
+    bool StartTask() override
+    {
+        ++m_owner->scanTasksStarted;
+        return CDRTaskCtrl::StartTask();
+    }
     int Execute() override
     {
         if (m_owner->sayFinishedFirst) SetState(kTaskFinished);
@@ -54,6 +59,10 @@ void ReleaseManager(IDRScannerMgr*) {}
 
 IDRTaskCtrl* Scan(IDRScanner* scanner, int mode, IDRFileSystem* fileSystem)
 {
+    g_scanning->StartMayGoOn();
+    struct tagReturned {
+        ~tagReturned() { ++g_scanning->scanCallsReturned; }
+    } const returned;
     g_scanning->scanMode = mode;
     ++g_scanning->scansStarted;
     Fake(scanner)->fileSystem = CDRRefPtr<IDRFileSystem>::Share(fileSystem);
@@ -103,6 +112,7 @@ CFakeAdapterScanning::CFakeAdapterScanning()
 CFakeAdapterScanning::~CFakeAdapterScanning()
 {
     FinishScans();
+    LetStartsGo();
     SetScannerServices(m_savedScannerServices);
     SetAdapterScannerServices(m_savedAdapterServices);
     g_scanning = nullptr;
@@ -113,6 +123,19 @@ void CFakeAdapterScanning::FinishScans()
     std::lock_guard<std::mutex> hold(m_lock);
     m_finishScans = true;
     m_finished.notify_all();
+}
+
+void CFakeAdapterScanning::LetStartsGo()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_letStartsGo = true;
+    m_finished.notify_all();
+}
+
+void CFakeAdapterScanning::StartMayGoOn()
+{
+    std::unique_lock<std::mutex> hold(m_lock);
+    m_finished.wait(hold, [&] { return !holdStart || m_letStartsGo; });
 }
 
 bool CFakeAdapterScanning::ScansMayEnd()

@@ -35,17 +35,25 @@ public:
     // says so before it closes its last step.
     bool sayFinishedFirst = false;
 
+    // The scan's start waits in the scanner's scan call until LetStartsGo().
+    bool holdStart = false;
+
     void FinishScans();
+    void LetStartsGo();
 
     // What the adapter asked for.
     std::atomic<int> scanMode{-1};
     std::atomic<int> scansStarted{0};
+    // Scan calls that returned, and scan tasks a start handed on (StartTask).
+    std::atomic<int> scanCallsReturned{0};
+    std::atomic<int> scanTasksStarted{0};
     std::atomic<int> scannedFileSystemType{-1};
     std::atomic<unsigned long long> scannedStartSector{0};
     // Scanners alive: every reference the adapter took was given back at 0.
     std::atomic<int> liveScanners{0};
 
     bool ScansMayEnd();
+    void StartMayGoOn();
 
 private:
     NORV::tagScannerServices m_savedScannerServices;
@@ -53,4 +61,5 @@ private:
     std::mutex m_lock;
     std::condition_variable m_finished;
     bool m_finishScans = false;
+    bool m_letStartsGo = false;
 };
