@@ -88,6 +88,17 @@ protected:
         return -1;
     }
     uint64_t KeyOf(int row) const { return static_cast<const tagLIST_ROW_DATA*>(m_list.Rows()[row].data)->third; }
+    // Lists the drives of the first scan mode into `drives` and chooses the FAT32 volume.
+    static bool ChooseCard(CDataRecoveryScanDriver& driver, CRecordingListCtrl& drives)
+    {
+        driver.OnChooseButton(static_cast<E_CHOOSE_BUTTON_INDEX>(0));
+        if (driver.GetDrives(&drives, nullptr, nullptr) != 0) return false;
+        const std::vector<std::string> rows = drives.Column(0);
+        const auto card = std::find(rows.begin(), rows.end(), "(FAT32)CARD");
+        if (card == rows.end()) return false;
+        drives.SetSelectedItem(static_cast<int>(card - rows.begin()));
+        return driver.UpdateFunctionStep(1, 2, &drives, nullptr, nullptr, nullptr, nullptr) == 1;
+    }
 
     static CTestFolder* s_folder;
     static std::string s_disk;
@@ -346,13 +357,7 @@ TEST_F(ScanDriverDrivesTest, AScanReadsAsEndedOnlyOnceItsThreadHasReturned)
     // A driver of its own, gone before the fake scanner it takes.
     const std::unique_ptr<CDataRecoveryScanDriver> driver = MakeImageDriver(*s_folder, {s_disk});
     CRecordingListCtrl drives;
-    driver->OnChooseButton(static_cast<E_CHOOSE_BUTTON_INDEX>(0));
-    ASSERT_EQ(driver->GetDrives(&drives, nullptr, nullptr), 0);
-    const std::vector<std::string> rows = drives.Column(0);
-    const auto card = std::find(rows.begin(), rows.end(), "(FAT32)CARD");
-    ASSERT_NE(card, rows.end());
-    drives.SetSelectedItem(static_cast<int>(card - rows.begin()));
-    ASSERT_EQ(driver->UpdateFunctionStep(1, 2, &drives, nullptr, nullptr, nullptr, nullptr), 1);
+    ASSERT_TRUE(ChooseCard(*driver, drives));
     auto& adapter = *dynamic_cast<CDRProductAdapter*>(driver->GetAdapter());
     tagRecordingViews views;
     {
@@ -383,13 +388,7 @@ TEST_F(ScanDriverDrivesTest, AStartItsCallerLeftBeginsNoRunOnceItComesBack)
     // A driver of its own, gone before the fake scanner it takes.
     const std::unique_ptr<CDataRecoveryScanDriver> driver = MakeImageDriver(*s_folder, {s_disk});
     CRecordingListCtrl drives;
-    driver->OnChooseButton(static_cast<E_CHOOSE_BUTTON_INDEX>(0));
-    ASSERT_EQ(driver->GetDrives(&drives, nullptr, nullptr), 0);
-    const std::vector<std::string> rows = drives.Column(0);
-    const auto card = std::find(rows.begin(), rows.end(), "(FAT32)CARD");
-    ASSERT_NE(card, rows.end());
-    drives.SetSelectedItem(static_cast<int>(card - rows.begin()));
-    ASSERT_EQ(driver->UpdateFunctionStep(1, 2, &drives, nullptr, nullptr, nullptr, nullptr), 1);
+    ASSERT_TRUE(ChooseCard(*driver, drives));
     auto& adapter = *dynamic_cast<CDRProductAdapter*>(driver->GetAdapter());
     tagRecordingViews views;
     {
