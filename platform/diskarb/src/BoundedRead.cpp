@@ -21,7 +21,6 @@ struct tagRead {
     std::vector<uint8_t> bytes;
 };
 
-// The calls on one node hang together: a read left behind holds its next open.
 std::string KeyOf(const NodeKey& node)
 {
     return "node " + std::to_string(node.first) + ":" + std::to_string(node.second);
@@ -53,7 +52,9 @@ std::optional<blockio::OpenedNode> OpenNodeWithin(const std::string& path, dev_t
                                                   std::chrono::milliseconds within)
 {
     return CallWithin<blockio::OpenedNode>(
-        KeyOf({device, 0}), within,
+        // Apart from the reads: a disk whose reads hang still opens, and a
+        // scan of it started then ends told as not whole.
+        "open " + KeyOf({device, 0}), within,
         [path, acceptedKinds] {
             return std::optional<blockio::OpenedNode>(blockio::OpenForReading(path, acceptedKinds));
         },

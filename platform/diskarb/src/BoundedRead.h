@@ -34,8 +34,8 @@ std::optional<blockio::ReadResult> ReadNodeWithin(const NodeKey& node, BlockRead
 // Opens the block device `path`, numbered `device`, as blockio::OpenForReading
 // does, waited for as a read of it: its open waits in the kernel while
 // another program's last close of it waits for a read of it that hangs.
-// Nothing when it did not come back in time, or while a call on the device
-// hangs; a descriptor it opens later is closed by its thread.
+// Nothing when it did not come back in time, or while an earlier open of the
+// device hangs; a descriptor it opens later is closed by its thread.
 std::optional<blockio::OpenedNode> OpenNodeWithin(const std::string& path, dev_t device, unsigned acceptedKinds,
                                                   std::chrono::milliseconds within);
 
