@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -237,8 +238,13 @@ void CDRDeviceCall::ParkIfLeft()
     bool left = false;
     {
         const std::lock_guard<std::mutex> hold(calls.lock);
-        for (const auto& call : calls.calls)
-            left = left || (call.second.left && IsThread(call.second.thread, ::pthread_self()));
+        // Parked, the thread is in none of its calls any more: they end here,
+        // as a left call ends when it returns, and no wait counts them.
+        for (auto call = calls.calls.begin(); call != calls.calls.end();) {
+            const bool own = call->second.left && IsThread(call->second.thread, ::pthread_self());
+            left = left || own;
+            call = own ? calls.calls.erase(call) : std::next(call);
+        }
     }
     if (left) ParkForGood();
 }

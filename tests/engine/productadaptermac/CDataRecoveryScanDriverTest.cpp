@@ -409,6 +409,8 @@ TEST_F(ScanDriverDrivesTest, AStartItsCallerLeftBeginsNoRunOnceItComesBack)
         ASSERT_TRUE(PollUntil([&] { return scanning.scanCallsReturned.load() > 0; })) << "the start never came back";
         std::this_thread::sleep_for(kLeftAfter);
         EXPECT_EQ(scanning.scanTasksStarted.load(), 0) << "a start left behind began its run";
+        // Parked, it holds up no later wait for the calls left behind.
+        EXPECT_EQ(CDRDeviceCall::LongestWait(true).count(), 0) << "the parked start still counts as a call under way";
     }
 }
 
