@@ -392,11 +392,11 @@ blockio::OpenedNode CDiskCatalog::OpenForReading(const std::string& bsdName, uns
         if ((acceptedKinds & blockio::kAcceptFile) == 0) return blockio::OpenedNode{-1, 0, blockio::eNodeKind::File};
         return disk->image->Duplicate();
     }
-    const SysPartition* slice = name.slice ? FindSysPartition(disk->sys, *name.slice) : nullptr;
-    if (name.slice && slice == nullptr) return blockio::OpenedNode{-1, ENOENT};
-    const std::string node = slice ? m_roots.dev + "/" + slice->name : disk->node;
-    const dev_t number = slice ? makedev(slice->major, slice->minor) : makedev(disk->sys.major, disk->sys.minor);
-    return OpenNodeWithin(node, number, acceptedKinds, AnswerBound()).value_or(blockio::OpenedNode{-1, ETIMEDOUT});
+    // Opened on the caller's thread: a scan's start that waits here is left
+    // at the no-answer bound, and the disk told as one that does not answer.
+    const std::string node = NodeOf(bsdName);
+    if (node.empty()) return blockio::OpenedNode{-1, ENOENT};
+    return blockio::OpenForReading(node, acceptedKinds);
 }
 
 namespace {

@@ -76,8 +76,7 @@ public:
     // showing; empty when there is none.
     virtual std::string NodeOf(const std::string& bsdName) const = 0;
     // A descriptor of its own for reading the disk or slice: a device node
-    // opened now, an image file from the snapshot's one open of it. A node
-    // whose open did not answer within the listing's bound fails ETIMEDOUT.
+    // opened now, an image file from the snapshot's one open of it.
     virtual blockio::OpenedNode OpenForReading(const std::string& bsdName, unsigned acceptedKinds) const = 0;
 };
 
