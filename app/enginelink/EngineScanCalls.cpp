@@ -89,6 +89,7 @@ eRecordImport ImportScanRecord(const ScanViews& views, const char* path, bool (*
     case NORV::kScanRecordImportLoaded: return eRecordImport::Loaded;
     case NORV::kScanRecordImportUnsound: return eRecordImport::Unsound;
     case NORV::kScanRecordImportDriveGone: return eRecordImport::DriveGone;
+    case NORV::kScanRecordImportDriveSilent: return eRecordImport::DriveSilent;
     default: return eRecordImport::Failed;
     }
 }

@@ -335,9 +335,10 @@ void CDataScanWidget::slotImportDataThreadFinished()
     if (!m_import->IsRunning()) return;
     const EngineLink::eRecordImport end = m_import->Finish();
     m_circle->stopCircle();
-    // The chosen drive is gone, not the record: the user chooses again.
-    if (end == EngineLink::eRecordImport::DriveGone) {
+    // The chosen drive is gone or silent, not the record: the user chooses again.
+    if (end == EngineLink::eRecordImport::DriveGone || end == EngineLink::eRecordImport::DriveSilent) {
         m_recordFile.clear();
+        m_refusedSilent = end == EngineLink::eRecordImport::DriveSilent;
         emit signalDataScanReturn(kDataScanDriveGone);
         return;
     }

@@ -237,8 +237,7 @@ int CDriveSelectWidget::GetFileSystemType() { return (new CFileSystemDialog(this
 RecordFit CDriveSelectWidget::RecordFitOfChoice()
 {
     if (m_recordFit) return m_recordFit;
-    DriveChoice choice;
-    if (m_modePage) m_modePage->FillDriveChoice(choice);
+    const DriveChoice choice = ChosenDrive();
     return [choice](const QString& path) { return EngineLink::RecordFitOfRow(choice.partitions, choice.row, path); };
 }
 
@@ -267,16 +266,25 @@ int CDriveSelectWidget::InnerLoadScanResult()
     }
 }
 
-bool CDriveSelectWidget::ChosenMediumIsThere()
+DriveChoice CDriveSelectWidget::ChosenDrive() const
 {
     DriveChoice choice;
     if (m_modePage) m_modePage->FillDriveChoice(choice);
+    return choice;
+}
+
+bool CDriveSelectWidget::ChosenMediumIsThere()
+{
+    const DriveChoice choice = ChosenDrive();
     return EngineLink::IsRowMediumThere(choice.partitions, choice.row);
 }
 
 void CDriveSelectWidget::LeaveGoneDrive()
 {
-    TellDriveGone(this);
+    // One that did not answer the look at it is told so: it may answer again.
+    const DriveChoice choice = ChosenDrive();
+    const bool silent = EngineLink::WasRowListedUnanswered(choice.partitions, choice.row);
+    TellDriveGone(this, silent ? eDriveLoss::Silent : eDriveLoss::Gone);
     // The user chooses again, among the drives as they are now.
     CBaseModeWidget::ForgetLastChoice();
     slotRefreshBtnClicked(false);

@@ -98,9 +98,11 @@ private:
     void StartOnceListed();
     void StartListed();
     void DropPendingStart();
+    DriveChoice ChosenDrive() const;
     // The chosen drive's node still holds the medium it was listed with.
     bool ChosenMediumIsThere();
-    // Says the chosen drive is gone and lists the drives again, none chosen.
+    // Says the chosen drive is gone, or did not answer, and lists the drives
+    // again, none chosen.
     void LeaveGoneDrive();
 
     int m_recoveryMode = kModeNone;

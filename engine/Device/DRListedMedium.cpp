@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -27,36 +28,38 @@ std::string TextInfo(IDRInformation* store, int id)
     return text && length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
 }
 
-// What the node holds now, told as diskarb::MediumIdentity tells an open
-// descriptor of it: a block device ("dev MAJ:MIN") by its number and what
-// sysfs says of its medium, an image by its file's device and inode.
-std::optional<std::string> MediumAtNode(const std::string& node)
+// What a look at the node found: the medium it holds, told as
+// diskarb::MediumIdentity tells an open descriptor of it (a block device
+// ("dev MAJ:MIN") by its number and what sysfs says of its medium, an image
+// by its file's device and inode), or nothing; and whether the look did not
+// come back, so the node may still hold it.
+struct tagNodeLook {
+    std::optional<std::string> medium;
+    bool silent = false;
+};
+
+tagNodeLook LookAtNode(const std::string& node)
 {
+    tagNodeLook look;
     unsigned major = 0;
     unsigned minor = 0;
     char end = 0;
     if (std::sscanf(node.c_str(), "dev %u:%u%c", &major, &minor, &end) == 2) {
-        return diskarb::BlockDeviceIdentity("/sys", major, minor);
+        look.medium = diskarb::BlockDeviceIdentity("/sys", major, minor);
+        // Sysfs tells a loop device's file without asking the device; a
+        // device let go of its file is gone, not silent.
+        look.silent =
+            !look.medium && blockio::LoopBackingOf("/sys", static_cast<uint64_t>(makedev(major, minor))).has_value();
+        return look;
     }
     // Asked on the window's thread: an image on a mount that hangs is looked at within a bound.
-    const std::optional<struct stat> status = diskarb::StatWithin(node);
-    if (!status || !S_ISREG(status->st_mode)) return std::nullopt;
-    return std::to_string(static_cast<uint64_t>(status->st_dev)) + ":" +
-           std::to_string(static_cast<uint64_t>(status->st_ino));
-}
-
-// Whether the disk did not answer a look at what its node holds.
-bool IsListedMediumSilent(IDRDevice* device)
-{
-    const std::string node = TextInfo(device ? device->GetDeviceInfo() : nullptr, kDeviceInfoNode);
-    unsigned major = 0;
-    unsigned minor = 0;
-    char end = 0;
-    if (std::sscanf(node.c_str(), "dev %u:%u%c", &major, &minor, &end) != 2) return false;
-    // Sysfs tells a loop device's file without asking the device; a device
-    // let go of its file is gone, not silent.
-    if (!blockio::LoopBackingOf("/sys", static_cast<uint64_t>(makedev(major, minor)))) return false;
-    return !MediumAtNode(node);
+    int error = 0;
+    const std::optional<struct stat> status = diskarb::StatWithin(node, diskarb::AnswerBound(), &error);
+    look.silent = error == ETIMEDOUT;
+    if (status && S_ISREG(status->st_mode))
+        look.medium = std::to_string(static_cast<uint64_t>(status->st_dev)) + ":" +
+                      std::to_string(static_cast<uint64_t>(status->st_ino));
+    return look;
 }
 
 }  // namespace
@@ -82,7 +85,8 @@ void NoteListedUnanswered(IDRDevice* device)
 
 void NoteListedUnansweredIfSilent(IDRDevice* device)
 {
-    if (IsListedMediumSilent(device)) NoteListedUnanswered(device);
+    if (LookAtNode(TextInfo(device ? device->GetDeviceInfo() : nullptr, kDeviceInfoNode)).silent)
+        NoteListedUnanswered(device);
 }
 
 bool IsListedMediumThere(IDRDevice* device)
@@ -92,8 +96,10 @@ bool IsListedMediumThere(IDRDevice* device)
     const std::string listed = TextInfo(store, kDeviceInfoIdentity);
     const std::string node = TextInfo(store, kDeviceInfoNode);
     if (listed.empty() || node.empty()) return true;
-    const std::optional<std::string> now = MediumAtNode(node);
-    return now && *now == listed;
+    const tagNodeLook now = LookAtNode(node);
+    // Not told as gone: it may answer again.
+    if (now.silent) NoteListedUnanswered(device);
+    return now.medium && *now.medium == listed;
 }
 
 }  // namespace NORV

@@ -12,7 +12,9 @@ class IDRDevice;
 // path, another disk at the device number) or nothing, or when the listing
 // described it while it did not answer (what it holds was not read); true
 // when it holds the listed one, or when the listing recorded nothing to tell
-// media apart by.
+// media apart by. A node that did not answer the look (a loop device that
+// could not name its file in time, an image on a mount that hangs) notes the
+// disk as NoteListedUnanswered does: it is told as silent, not as gone.
 bool IsListedMediumThere(IDRDevice* device);
 
 // Whether the listing described the disk while it did not answer.
@@ -25,8 +27,8 @@ void NoteListedUnanswered(IDRDevice* device);
 // For a start refused because it could not open the disk as the one listed:
 // notes the disk as above when it did not answer a look at what its node
 // holds (a loop device still bound to a file that could not name it in
-// time, as when the mount it lies on hangs). A disk that went or was
-// replaced is no such disk.
+// time, as when the mount it lies on hangs, or an image whose mount hangs).
+// A disk that went or was replaced is no such disk.
 void NoteListedUnansweredIfSilent(IDRDevice* device);
 
 }  // namespace NORV

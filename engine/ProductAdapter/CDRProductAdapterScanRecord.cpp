@@ -154,6 +154,7 @@ int CDRProductAdapter::ImportScanRstInto(const tagScanRecordDrive& drive, ITreeC
         // Another medium at the chosen drive's node is no drive the record
         // was offered for: the record is not read, nor blamed.
         if (!IsListedMediumThere(drive.device)) {
+            if (WasListedUnanswered(drive.device)) return kScanRecordImportDriveSilent;
             LogScanRecordError("the chosen drive's node no longer holds the medium it was listed with", path);
             return kScanRecordImportDriveGone;
         }

@@ -45,9 +45,10 @@ int GetScanRecordDisk(void* list, unsigned int row, const char* path);
 // the record's own fault; a drive that is gone leaves the record as sound as it was.
 enum eScanRecordImport : int {
     kScanRecordImportLoaded = 0,
-    kScanRecordImportFailed = -1,     // no trees, no scanner, no disk of the record attached
-    kScanRecordImportUnsound = -2,    // the record cannot be read, is damaged or holds no file
-    kScanRecordImportDriveGone = -3,  // the chosen drive's node no longer holds the medium it was listed with
+    kScanRecordImportFailed = -1,       // no trees, no scanner, no disk of the record attached
+    kScanRecordImportUnsound = -2,      // the record cannot be read, is damaged or holds no file
+    kScanRecordImportDriveGone = -3,    // the chosen drive's node no longer holds the medium it was listed with
+    kScanRecordImportDriveSilent = -4,  // the chosen drive's node did not answer a look at what it holds
 };
 // The drive row the next record import loads into; a null list or a row of
 // no drive leaves the import to find the record's own disk. 1 when a drive

@@ -464,8 +464,11 @@ long long CDRFileHandle::OpenMovedDisk(const diskarb::IDiskCatalog& catalog) con
     const size_t slice = m_strDevicePath.find_first_not_of("0123456789", unit);
     const std::string sliceName = slice == std::string::npos ? std::string() : m_strDevicePath.substr(slice);
     for (const std::string& disk : catalog.ListWholeDisks()) {
+        // Every disk of the machine is looked at, as a listing does: one
+        // whose open does not answer is not waited for.
+        const std::string name = disk + sliceName;
         bool refused = false;
-        const long long fd = OpenDeviceForReading(disk + sliceName, kNodeKinds, &catalog, refused);
+        const long long fd = TakeOpenedNode(name, catalog.OpenForListing(name, kNodeKinds), true, refused);
         if (fd >= 0 && IsOwnDisk(fd)) return fd;
         if (fd >= 0) ::close(static_cast<int>(fd));
     }
@@ -477,12 +480,17 @@ long long OpenDeviceForReading(const std::string& name, unsigned acceptedKinds, 
 {
     const blockio::OpenedNode opened =
         catalog ? catalog->OpenForReading(name, acceptedKinds) : blockio::OpenForReading(name, acceptedKinds);
+    return TakeOpenedNode(name, opened, catalog != nullptr, refused);
+}
+
+long long TakeOpenedNode(const std::string& name, const blockio::OpenedNode& opened, bool catalogued, bool& refused)
+{
     refused = opened.fd < 0 && opened.error == 0;
     if (opened.fd >= 0) {
         GetTarskException()->Clear();  // an earlier attempt's failure is over
     } else if (refused) {
         RecordError(TarskBased::kErrGeneral, name + " is of a kind that holds no sectors", __LINE__);
-    } else if (catalog && opened.error == ENOENT) {
+    } else if (catalogued && opened.error == ENOENT) {
         RecordError(TarskBased::kErrNotFound, "no disk named " + name, __LINE__);
     } else {
         RecordError(TarskBased::kErrFileSystemCall,

@@ -167,6 +167,9 @@ IDRFileHandle* CreateDeviceFileHandle(const char* path, diskarb::DiskCatalogSour
 // telling a node of another kind from one that did not open.
 long long OpenDeviceForReading(const std::string& name, unsigned acceptedKinds, const diskarb::IDiskCatalog* catalog,
                                bool& refused);
+// What an open of name gave, told as OpenDeviceForReading tells it;
+// catalogued when name is a BSD name opened through a catalog.
+long long TakeOpenedNode(const std::string& name, const blockio::OpenedNode& opened, bool catalogued, bool& refused);
 // A new holder (count 1) that owns descriptor.
 extern "C" IDRRealFileHandle* CreateRealFileHandle(long long descriptor);
 

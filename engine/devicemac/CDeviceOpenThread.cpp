@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "devicemac/norv_mac_common.h"
 #include "diskarb/DiskCatalog.h"
 #include "diskarb/MediumIdentity.h"
+#include "vessgrid/vessgrid.h"
 
 namespace NORV {
 
@@ -149,7 +151,7 @@ int CDeviceOpenThread::Execute()
         if (!catalog) catalog = m_device->GetDiskCatalogs()();
         long long descriptor = OpenDevicePath(catalog.get());
         DescriptorCloser closer{descriptor};
-        if (descriptor < 0 || !DescribeWholeDisk(descriptor, *catalog, record)) return -1;
+        if ((descriptor < 0 && !m_openUnanswered) || !DescribeWholeDisk(descriptor, *catalog, record)) return -1;
         record.partitionCount = static_cast<uint32_t>(m_device->GetPartitionCount());
         m_device->GetDeviceInfo()->SetCustomInfo(&record, sizeof(record));
         break;
@@ -182,9 +184,21 @@ long long CDeviceOpenThread::OpenDevicePath(const diskarb::IDiskCatalog* catalog
     const int attempts = m_device->GetOpenMode() == kOpenVolume ? kVolumeOpenAttempts : 1;
     for (int attempt = 1;; ++attempt) {
         if (StopAsked()) return -1;
+        const unsigned kinds = AcceptedKinds(m_device->GetOpenMode());
+        const blockio::OpenedNode opened =
+            catalog ? catalog->OpenForListing(m_strPath, kinds) : blockio::OpenForReading(m_strPath, kinds);
+        // The listing goes on without waiting for it: the disk is listed as
+        // one that did not answer, and its open may come back later.
+        if (catalog && opened.fd < 0 && opened.error == ETIMEDOUT) {
+            m_openUnanswered = true;
+            const std::string node = catalog->NodeOf(m_strPath);
+            const std::string line =
+                (node.empty() ? m_strPath : node) + " did not answer its open: listed as a disk that did not answer";
+            GetTarskLogger()->Write(kLogLevelError, line.c_str());
+            return -1;
+        }
         bool refused = false;
-        const long long descriptor =
-            OpenDeviceForReading(m_strPath, AcceptedKinds(m_device->GetOpenMode()), catalog, refused);
+        const long long descriptor = TakeOpenedNode(m_strPath, opened, catalog != nullptr, refused);
         if (descriptor >= 0) return descriptor;
         if (refused) {  // trying again cannot help
             Fail();
@@ -270,7 +284,7 @@ bool CDeviceOpenThread::DescribeWholeDisk(long long& descriptor, const diskarb::
                                                                 std::to_string(disk.m_iBsdMinor)
                                                           : disk.m_strMediaPath);
     store->AddNode(kDeviceInfoNodeName, disk.m_strMediaPath);
-    if (disk.m_bUnanswered) store->AddNode(kDeviceInfoListedUnanswered, 1ll);
+    if (disk.m_bUnanswered || m_openUnanswered) store->AddNode(kDeviceInfoListedUnanswered, 1ll);
     GetPartitionInfoMac(whole.get(), &disk, diskNumber, -1, 0);
     BindFileHandle(descriptor, geometry, disk.m_iMediaBaseOffset);
     m_device->AddPartitionInfo(whole.release());
@@ -307,10 +321,15 @@ void CDeviceOpenThread::BindFileHandle(long long& descriptor, NORV_DEVICE_INFORM
     }
     CDRRefPtr<IDRFileHandle> handle =
         CDRRefPtr<IDRFileHandle>::Adopt(CreateDeviceFileHandle(m_strPath.c_str(), m_device->GetDiskCatalogs()));
-    CDRRefPtr<IDRRealFileHandle> holder = CDRRefPtr<IDRRealFileHandle>::Adopt(CreateRealFileHandle(descriptor));
-    if (!handle || !holder) return;
-    descriptor = -1;  // the holder closes it
-    handle->SetHandle(holder.Get(), &geometry, sizeof(geometry));
+    if (!handle) return;
+    // Without a descriptor (its open did not answer) the handle opens the
+    // disk itself once a reader holds it.
+    if (descriptor >= 0) {
+        CDRRefPtr<IDRRealFileHandle> holder = CDRRefPtr<IDRRealFileHandle>::Adopt(CreateRealFileHandle(descriptor));
+        if (!holder) return;
+        descriptor = -1;  // the holder closes it
+        handle->SetHandle(holder.Get(), &geometry, sizeof(geometry));
+    }
     handle->SetSize(static_cast<long long>(geometry.size));
     handle->SetBaseOffsete(baseOffsetBytes);
     m_device->SetFileHandle(handle.Get());

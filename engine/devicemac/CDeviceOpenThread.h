@@ -51,7 +51,9 @@ private:
     // Reads the state before a step: true when the task is to end now.
     bool StopAsked();
     // The open descriptor of the device's path, or -1 with the task ended;
-    // with a catalog, the path is a BSD disk name opened through it.
+    // with a catalog, the path is a BSD disk name opened through it as a
+    // listing opens it, and a disk whose open did not answer in time gives
+    // -1 with the task going on and m_openUnanswered set.
     long long OpenDevicePath(const diskarb::IDiskCatalog* catalog);
     // Each takes the open descriptor; it is -1 once a file handle owns it.
     bool DescribeImage(long long& descriptor, tagDevice_Information& record);
@@ -62,6 +64,7 @@ private:
     CDRRefPtr<CDRDevice> m_device;
     std::string m_strPath;
     std::atomic<bool> m_bComplete{false};
+    bool m_openUnanswered = false;
 };
 
 }  // namespace NORV

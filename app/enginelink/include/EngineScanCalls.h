@@ -55,8 +55,8 @@ bool ExportScanRecord(QTreeItemModelEx* pathTree, const char* path);
 // import find the record's own disk.
 void ChooseRecordDrive(QListModelCommon* list, int row);
 // How a record import ended: only an unsound record is the record's fault;
-// a chosen drive that is gone leaves the record as sound as it was.
-enum class eRecordImport { Loaded, Failed, Unsound, DriveGone };
+// a chosen drive that is gone, or did not answer, leaves the record as sound as it was.
+enum class eRecordImport { Loaded, Failed, Unsound, DriveGone, DriveSilent };
 // Loads a saved scan record into the trees, asking goOn while it reads.
 eRecordImport ImportScanRecord(const ScanViews& views, const char* path, bool (*goOn)(void*), void* context);
 // Starts the name repair over the path tree; the repair's run.

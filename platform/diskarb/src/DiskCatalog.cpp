@@ -384,6 +384,19 @@ std::string CDiskCatalog::NodeOf(const std::string& bsdName) const
 
 blockio::OpenedNode CDiskCatalog::OpenForReading(const std::string& bsdName, unsigned acceptedKinds) const
 {
+    // Opened on the caller's thread: a scan's start that waits here is left
+    // at the no-answer bound, and the disk told as one that does not answer.
+    return Open(bsdName, acceptedKinds, std::nullopt);
+}
+
+blockio::OpenedNode CDiskCatalog::OpenForListing(const std::string& bsdName, unsigned acceptedKinds) const
+{
+    return Open(bsdName, acceptedKinds, AnswerBound());
+}
+
+blockio::OpenedNode CDiskCatalog::Open(const std::string& bsdName, unsigned acceptedKinds,
+                                       std::optional<std::chrono::milliseconds> within) const
+{
     BsdName name;
     if (!ParseBsdName(bsdName, name)) return blockio::OpenedNode{-1, ENOENT};
     const Disk* disk = FindDisk(name.unit);
@@ -392,11 +405,12 @@ blockio::OpenedNode CDiskCatalog::OpenForReading(const std::string& bsdName, uns
         if ((acceptedKinds & blockio::kAcceptFile) == 0) return blockio::OpenedNode{-1, 0, blockio::eNodeKind::File};
         return disk->image->Duplicate();
     }
-    // Opened on the caller's thread: a scan's start that waits here is left
-    // at the no-answer bound, and the disk told as one that does not answer.
     const std::string node = NodeOf(bsdName);
     if (node.empty()) return blockio::OpenedNode{-1, ENOENT};
-    return blockio::OpenForReading(node, acceptedKinds);
+    if (!within) return blockio::OpenForReading(node, acceptedKinds);
+    const SysPartition* slice = name.slice ? FindSysPartition(disk->sys, *name.slice) : nullptr;
+    const dev_t number = slice ? makedev(slice->major, slice->minor) : makedev(disk->sys.major, disk->sys.minor);
+    return OpenNodeWithin(node, number, acceptedKinds, *within).value_or(blockio::OpenedNode{-1, ETIMEDOUT});
 }
 
 namespace {

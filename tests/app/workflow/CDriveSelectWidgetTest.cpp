@@ -30,6 +30,7 @@
 
 #include "CBaseModeWidget.h"
 #include "CDataScanWidget.h"
+#include "CFailingFuseFile.h"
 #include "CFileSystemDialog.h"
 #include "CGuideModeWidget.h"
 #include "CIconTextButton.h"
@@ -116,6 +117,16 @@ protected:
             return tile;
         }
         return nullptr;
+    }
+    // Loads the page and chooses the bare volume, with a saved record of it
+    // that fit tells the page is the drive's; drive is its name.
+    void ChooseBareDriveWithRecord(CDriveSelectWidget& page, const RecordFit& fit, QString& drive)
+    {
+        ASSERT_TRUE(Load(page));
+        ASSERT_NE(ChooseDrive(page, "Bare"), nullptr);
+        drive = page.GetModePage()->GetSelectDriveName();
+        page.SetRecordFit(fit);
+        ASSERT_NO_FATAL_FAILURE(WriteRecord(drive, 3600));
     }
     static bool AnyTileChosen(CDriveSelectWidget& page)
     {
@@ -652,12 +663,9 @@ TEST_F(CDriveSelectWidgetTest, NoRecordIsOfferedForAnotherMediumAtTheChosenDrive
     Offer({s_disks.fixedDisk, s_disks.bareVolume}, false);
     CDriveSelectWidget page(nullptr, kModeDeep, kSceneHome, false, false, 0);
     QSignalSpy codes(&page, &CDriveSelectWidget::signalDriveSelectReturn);
-    ASSERT_TRUE(Load(page));
-    ASSERT_NE(ChooseDrive(page, "Bare"), nullptr);
-    const QString drive = page.GetModePage()->GetSelectDriveName();
     const RecordFit ofTheDrive = [](const QString&) { return eRecordFit::Same; };
-    page.SetRecordFit(ofTheDrive);
-    WriteRecord(drive, 3600);
+    QString drive;
+    ASSERT_NO_FATAL_FAILURE(ChooseBareDriveWithRecord(page, ofTheDrive, drive));
     const CImageReplaced replaced(s_disks.bareVolume);
     ASSERT_TRUE(replaced.Replaced());
     // Listings from now on read the image now at the path.
@@ -677,6 +685,52 @@ TEST_F(CDriveSelectWidgetTest, NoRecordIsOfferedForAnotherMediumAtTheChosenDrive
     QString offered;
     bool unnamed = false;
     EXPECT_TRUE(QueryScanResult(drive, ofTheDrive, offered, unnamed)) << "the record was blamed";
+    page.Uninitialize(true);
+}
+
+// A chosen drive with a saved record whose image stops answering before the
+// start: the look at it does not come back, so the page tells it stopped
+// answering (never removed) and waits for a choice, the record neither
+// loaded nor blamed. Once it answers and the drives are listed again, the
+// next start offers the record at the first try.
+TEST_F(CDriveSelectWidgetTest, AChosenDriveThatStopsAnsweringIsToldSilentAndOfferedAgainOnceItAnswers)
+{
+    CFailingFuseFile file(s_disks.bareVolume);
+    if (file.Path().empty()) GTEST_SKIP() << file.Why();
+    Offer({s_disks.fixedDisk, file.Path()}, false);
+    CDriveSelectWidget page(nullptr, kModeDeep, kSceneHome, false, false, 0);
+    QSignalSpy codes(&page, &CDriveSelectWidget::signalDriveSelectReturn);
+    const RecordFit ofTheDrive = [](const QString&) { return eRecordFit::Same; };
+    QString drive;
+    ASSERT_NO_FATAL_FAILURE(ChooseBareDriveWithRecord(page, ofTheDrive, drive));
+    QString said;
+    const auto listen = [&said](QDialog* shown) {
+        said.clear();
+        for (QLabel* label : shown->findChildren<QLabel*>()) said += label->text();
+        shown->done(CMessageDialog::ResultCancel);
+    };
+    file.StopAt(1, 0);
+    OnModalDialog(listen, 15000);
+    page.slotNextBtnClicked(false);
+    const bool stopped = file.Stopped();
+    file.AnswerAgain();
+    EXPECT_TRUE(stopped) << "the start never looked at the disk";
+    EXPECT_TRUE(said.contains(QString::fromUtf8("要扫描的驱动器已停止响应"))) << said.toStdString();
+    EXPECT_TRUE(codes.isEmpty()) << "a start was made";
+    EXPECT_FALSE(SelectionOf(page).useRecord);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.GetModePage()->IsLoaded(); }, 20000));
+    EXPECT_FALSE(AnyTileChosen(page)) << "a drive was chosen for the user";
+
+    // The user lists the drives again once it answers, and starts again.
+    page.slotRefreshBtnClicked(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.GetModePage()->IsLoaded(); }, 20000));
+    ASSERT_NE(ChooseDrive(page, "Bare"), nullptr);
+    page.SetRecordFit(ofTheDrive);
+    OnModalDialog(listen, 15000);
+    page.slotNextBtnClicked(false);
+    EXPECT_FALSE(said.contains(QString::fromUtf8("要扫描的驱动器"))) << said.toStdString();
+    ASSERT_EQ(codes.count(), 1) << "the start was refused again";
+    EXPECT_EQ(codes.first().first().toInt(), kDriveSelectStart);
     page.Uninitialize(true);
 }
 

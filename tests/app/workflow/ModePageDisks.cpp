@@ -95,6 +95,10 @@ public:
     {
         return m_disks.OpenForReading(name, kinds);
     }
+    blockio::OpenedNode OpenForListing(const std::string& name, unsigned kinds) const override
+    {
+        return m_disks.OpenForListing(name, kinds);
+    }
 
 private:
     void Mark(diskarb::DiskDescription& d) const

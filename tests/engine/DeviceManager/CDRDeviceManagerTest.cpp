@@ -16,6 +16,7 @@
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "Device/CDRDevice.h"
 #include "Device/CDRDeviceInUse.h"
+#include "Device/DRListedMedium.h"
 #include "DeviceManager/DRScannerServices.h"
 #include "DiskImageTools.h"
 #include "FakeDiskCatalog.h"
@@ -189,6 +190,27 @@ TEST_F(ImageMachine, RefreshAddsOnlyDisksNotListedYetAndTellsOfThem)
     EXPECT_EQ(monitor.AddedPaths().back(), added);
     ExpectEachImageDiskOnce(manager.Get());
     EXPECT_EQ(monitor.m_deleted, 0);
+}
+
+// Disks whose open does not answer while the disks are listed (it waits in
+// the kernel behind another program's last close) are listed without
+// waiting, as disks that did not answer, none of them held open; listed
+// again once their opens answer, they are disks like any other.
+TEST_F(ImageMachine, DisksWhoseOpenDoesNotAnswerAreListedAsNotAnswering)
+{
+    CDRRefPtr<CDRDeviceManager> manager = MakeMachineManager();
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "opens held" : "opens answer");
+        for (const std::string& image : {m_gpt, m_mbr, m_blank}) m_catalog->HoldOpens(image, held);
+        ASSERT_EQ(manager->Initialize(nullptr, nullptr), 0);
+        ExpectEachImageDiskOnce(manager.Get());
+        for (int i = 0; i < manager->GetDeviceCount(); ++i) {
+            CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(manager->GetDevice(i));
+            EXPECT_EQ(WasListedUnanswered(device.Get()), held) << PathOf(device.Get());
+        }
+        for (const std::string& image : {m_gpt, m_mbr, m_blank})
+            EXPECT_EQ(DescriptorsOn(FileIdentityOf(image)), 0) << image;
+    }
 }
 
 // A disk that appears before the listed ones shifts their numbers (as an

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CFailingFuseFile.h"
 #include "DiskImageTools.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileSystem/IDRFileSystem.h"
@@ -625,22 +626,31 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(MakeThreePartitionDisk(m_folder, m_disk)) << "the image tools failed";
-        m_driver = MakeImageDriver(m_folder, {m_disk});
+        ListDisk(m_disk);
+    }
+    void TearDown() override { EndDriver(); }
+    // A driver of its own lists the disk; its partitions' rows are found anew.
+    void ListDisk(const std::string& disk)
+    {
+        EndDriver();
+        m_driver = MakeImageDriver(m_folder, {disk});
         ASSERT_TRUE(m_driver);
         m_driver->OnChooseButton(kChooseDeleted);
         ASSERT_EQ(m_driver->GetDrives(
                       &m_rows, [](void*) { return true; }, nullptr),
                   0);
+        m_partRows.clear();
         for (const tagDiskPart& part : kDiskParts) {
             m_partRows.push_back(RowAt(part.startSector));
             ASSERT_GE(m_partRows.back(), 0) << part.folder << " is not listed";
         }
     }
-    void TearDown() override
+    void EndDriver()
     {
         if (!m_driver) return;
         m_driver->DeleteAllListItems(&m_rows, 0, kListTypeFiles);
         m_driver->UpdateFunctionStep(2, 1, &m_rows, nullptr, nullptr, nullptr, nullptr);
+        m_driver.reset();
     }
     CDRProductAdapter& Adapter() { return *dynamic_cast<CDRProductAdapter*>(m_driver->GetAdapter()); }
     int RowAt(uint64_t startSector)
@@ -796,6 +806,36 @@ TEST_F(ScanRecordTwinPartitionTest, ALoadIntoAnotherMediumAtTheChosenDriveIsRefu
     EXPECT_EQ(LoadInto(kSolo, solo, back), kScanRecordImportLoaded);
     EXPECT_TRUE(FindCountedFolder(back.pathTree, "Solo"));
     FreeViewRecords(Adapter(), back);
+}
+
+// The chosen drive's image stops answering before the load: the look at it
+// does not come back, so the load is refused as a drive that did not
+// answer (it may answer again), not as one gone, and no tree is filled.
+// Listed again once it answers, the same record loads.
+TEST_F(ScanRecordTwinPartitionTest, ALoadIntoAChosenDriveThatStopsAnsweringIsRefusedAsSilent)
+{
+    CFailingFuseFile file(m_disk);
+    if (file.Path().empty()) GTEST_SKIP() << file.Why();
+    ListDisk(file.Path());
+    const std::string solo = m_folder.Write("solo.tvr", ScanAndSave(kSolo));
+    const int row = m_partRows[static_cast<size_t>(kSolo)];
+    file.StopAt(1, 0);
+    tagRecordingViews views;
+    EXPECT_EQ(LoadInto(kSolo, solo, views), kScanRecordImportDriveSilent);
+    const bool stopped = file.Stopped();
+    file.AnswerAgain();
+    EXPECT_TRUE(stopped) << "the load never looked at the disk";
+    EXPECT_TRUE(m_driver->WasDriveListedUnanswered(&m_rows, row));
+    EXPECT_TRUE(views.pathTree.TopItems().empty()) << "no tree is filled";
+    FreeViewRecords(Adapter(), views);
+
+    ListDisk(file.Path());
+    tagRecordingViews back;
+    EXPECT_EQ(LoadInto(kSolo, solo, back), kScanRecordImportLoaded);
+    EXPECT_TRUE(FindCountedFolder(back.pathTree, "Solo"));
+    FreeViewRecords(Adapter(), back);
+    // The driver lets the file go before it is unmounted.
+    EndDriver();
 }
 
 TEST_F(ScanRecordRoundTripTest, TheCallerCanStopAnImport)

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 
 std::shared_ptr<CFakeDiskCatalog> CFakeDiskCatalog::Make(const std::vector<std::string>& images)
 {
@@ -98,5 +99,33 @@ blockio::OpenedNode CFakeDiskCatalog::OpenForReading(const std::string& bsdName,
 {
     const std::string node = NodeOf(bsdName);
     if (node.empty()) return blockio::OpenedNode{-1, ENOENT};
+    Held(node, true);
     return blockio::OpenForReading(node, acceptedKinds);
+}
+
+blockio::OpenedNode CFakeDiskCatalog::OpenForListing(const std::string& bsdName, unsigned acceptedKinds) const
+{
+    if (Held(NodeOf(bsdName), false)) return blockio::OpenedNode{-1, ETIMEDOUT};
+    return OpenForReading(bsdName, acceptedKinds);
+}
+
+void CFakeDiskCatalog::HoldOpens(const std::string& image, bool held)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (held)
+            m_held.insert(image);
+        else
+            m_held.erase(image);
+    }
+    m_letGo.notify_all();
+}
+
+bool CFakeDiskCatalog::Held(const std::string& image, bool wait) const
+{
+    // A case that forgets to let an image go fails by the time it takes, not by hanging.
+    constexpr auto kLongestHold = std::chrono::seconds(20);
+    std::unique_lock<std::mutex> lock(m_lock);
+    if (wait) m_letGo.wait_for(lock, kLongestHold, [&] { return m_held.count(image) == 0; });
+    return m_held.count(image) != 0;
 }

@@ -4,8 +4,10 @@
 // snapshots, as disks come and go on a machine.
 #pragma once
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,13 @@ public:
     std::string NodeOf(const std::string& bsdName) const override;
     // The offered image opened by its name: the test's own files.
     blockio::OpenedNode OpenForReading(const std::string& bsdName, unsigned acceptedKinds) const override;
+    // OpenForReading, or ETIMEDOUT at once for a held image.
+    blockio::OpenedNode OpenForListing(const std::string& bsdName, unsigned acceptedKinds) const override;
+    // While an image is held its open waits, as a disk's open waits in the
+    // kernel behind another program's last close: OpenForReading waits until
+    // it is let go (20 s at most), OpenForListing gives up at once. What is
+    // opened of it reads as ever.
+    void HoldOpens(const std::string& image, bool held);
 
 private:
     struct Disk {
@@ -41,6 +50,11 @@ private:
     // The disk a whole disk's name ("disk3", "/dev/disk3") stands for; false otherwise.
     bool Find(const std::string& bsdName, Disk& disk, int64_t& unit) const;
 
+    // Whether the image is held; waits until it is let go when asked to.
+    bool Held(const std::string& image, bool wait) const;
+
     mutable std::mutex m_lock;
+    mutable std::condition_variable m_letGo;
     std::vector<Disk> m_disks;
+    std::set<std::string> m_held;
 };

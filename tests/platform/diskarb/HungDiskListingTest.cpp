@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -306,7 +307,8 @@ bool WaitsInALastClose(pid_t pid)
 }
 
 // A disk whose open waits in the kernel behind another program's last close
-// is listed within seconds, as one that does not answer.
+// is listed within seconds, as one that does not answer, and the listing's
+// open of it gives up at the bound.
 TEST_F(HungDiskListing, ADiskWhoseOpenIsHeldIsListedAsNotAnswering)
 {
     const pid_t holder = HoldTheNextOpen(m_loop->Node());
@@ -324,6 +326,18 @@ TEST_F(HungDiskListing, ADiskWhoseOpenIsHeldIsListedAsNotAnswering)
     });
     ASSERT_NE(whole, whileHeld.end()) << "the disk whose open is held is not listed";
     EXPECT_TRUE(whole->mediaUnanswered) << "listed as a disk that answered";
+    // Named in the catalog that opens it: disks that come and go renumber the others.
+    const CDiskCatalog catalog(CatalogRoots::System());
+    std::string name;
+    for (const std::string& disk : catalog.ListWholeDisks())
+        if (catalog.NodeOf(disk) == m_loop->Node()) name = disk;
+    ASSERT_FALSE(name.empty()) << "the disk whose open is held is not in the catalog";
+    const auto asked = std::chrono::steady_clock::now();
+    const blockio::OpenedNode opened = catalog.OpenForListing(name, blockio::kAcceptBlockDevice);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, kAnswerWithin) << "the listing's open waited out the bound";
+    EXPECT_EQ(opened.fd, -1);
+    EXPECT_EQ(opened.error, ETIMEDOUT);
+    if (opened.fd >= 0) ::close(opened.fd);
     listedLate.Done();
     m_mount->Freeze(false);
     int status = 0;

@@ -7,6 +7,7 @@
 // "diskNsM", M being the number in the disk's own partition table.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -50,11 +51,15 @@ public:
     std::optional<DiskDescription> DescribeVolumeOfFolder(int fd) const;
     std::string NodeOf(const std::string& bsdName) const override;
     blockio::OpenedNode OpenForReading(const std::string& bsdName, unsigned acceptedKinds) const override;
+    blockio::OpenedNode OpenForListing(const std::string& bsdName, unsigned acceptedKinds) const override;
 
     struct Disk;
 
 private:
     const Disk* FindDisk(int64_t unit) const;
+    // OpenForReading, a device node's open waited for `within` at most when given.
+    blockio::OpenedNode Open(const std::string& bsdName, unsigned acceptedKinds,
+                             std::optional<std::chrono::milliseconds> within) const;
 
     CatalogRoots m_roots;
     std::shared_ptr<const std::vector<Disk>> m_disks;
