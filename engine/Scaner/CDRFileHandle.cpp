@@ -464,15 +464,26 @@ long long CDRFileHandle::OpenMovedDisk(const diskarb::IDiskCatalog& catalog) con
     const size_t slice = m_strDevicePath.find_first_not_of("0123456789", unit);
     const std::string sliceName = slice == std::string::npos ? std::string() : m_strDevicePath.substr(slice);
     for (const std::string& disk : catalog.ListWholeDisks()) {
-        // Every disk of the machine is looked at, as a listing does: one
-        // whose open does not answer is not waited for.
-        const std::string name = disk + sliceName;
+        if (IsAnotherBlockDevice(catalog, disk + sliceName)) continue;
         bool refused = false;
-        const long long fd = TakeOpenedNode(name, catalog.OpenForListing(name, kNodeKinds), true, refused);
+        const long long fd = OpenDeviceForReading(disk + sliceName, kNodeKinds, &catalog, refused);
         if (fd >= 0 && IsOwnDisk(fd)) return fd;
         if (fd >= 0) ::close(static_cast<int>(fd));
     }
     return -1;
+}
+
+bool CDRFileHandle::IsAnotherBlockDevice(const diskarb::IDiskCatalog& catalog, const std::string& name) const
+{
+    const std::string node = catalog.NodeOf(name);
+    struct stat status {};
+    // Only a device node is looked at: a look at an image's path may hang with its mount.
+    if (!m_identity || node.rfind("/dev/", 0) != 0 || ::stat(node.c_str(), &status) != 0 || !S_ISBLK(status.st_mode))
+        return false;
+    // A block device's identity begins with its number ("MAJMIN:0 …").
+    const blockio::NodeIdentity id = blockio::IdentityOf(status);
+    const std::string number = std::to_string(id.device) + ":" + std::to_string(id.inode) + " ";
+    return m_identity->rfind(number, 0) != 0;
 }
 
 long long OpenDeviceForReading(const std::string& name, unsigned acceptedKinds, const diskarb::IDiskCatalog* catalog,

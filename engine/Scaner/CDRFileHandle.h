@@ -119,6 +119,10 @@ private:
     // The descriptor of the handle's disk found among the catalog's disks by
     // its identity, or -1.
     long long OpenMovedDisk(const diskarb::IDiskCatalog& catalog) const;
+    // Whether name's node is a block device of another number than the
+    // handle's disk, told without opening it: such a disk is not opened in
+    // the search, and one whose open waits in the kernel is not waited for.
+    bool IsAnotherBlockDevice(const diskarb::IDiskCatalog& catalog, const std::string& name) const;
     // Binds a descriptor just opened (closed when it cannot be bound); false
     // when it is of another disk than the one the handle stands for.
     bool Bind(long long fd);

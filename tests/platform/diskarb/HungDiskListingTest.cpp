@@ -73,7 +73,14 @@ protected:
         m_opened = OpenDiskImages({m_image}).front();
         m_loop = std::make_unique<CAttachedLoop>(m_image, CAttachedLoop::eReads::kDirect);
         if (m_loop->Node().empty()) GTEST_SKIP() << "no loop device could be attached";
-        const std::vector<DiskDescription> answering = DescribeAll();
+        // A read an earlier case left of a loop device with the same number
+        // may still be on its way back, and holds that number's reads meanwhile.
+        std::vector<DiskDescription> answering = DescribeAll();
+        const auto until = std::chrono::steady_clock::now() + kListedWithin;
+        while (VolumeOf(answering) != "PHOTOS" && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            answering = DescribeAll();
+        }
         ASSERT_EQ(VolumeOf(answering), "PHOTOS");
         for (const DiskDescription& d : answering)
             if (d.mediaWhole && d.nodePath == m_loop->Node()) m_disk = d.bsdName;
