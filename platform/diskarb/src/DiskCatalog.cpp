@@ -391,7 +391,11 @@ blockio::OpenedNode CDiskCatalog::OpenForReading(const std::string& bsdName, uns
 
 blockio::OpenedNode CDiskCatalog::OpenForListing(const std::string& bsdName, unsigned acceptedKinds) const
 {
-    return Open(bsdName, acceptedKinds, AnswerBound());
+    // Longer than a read: a disk just attached is scanned for partitions
+    // under its open lock, which takes seconds on a busy machine; only an
+    // open that waits in the kernel for good is left.
+    constexpr int kOpenBoundReads = 5;
+    return Open(bsdName, acceptedKinds, AnswerBound() * kOpenBoundReads);
 }
 
 blockio::OpenedNode CDiskCatalog::Open(const std::string& bsdName, unsigned acceptedKinds,

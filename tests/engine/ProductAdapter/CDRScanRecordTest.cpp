@@ -2,12 +2,14 @@
 // scanned image exported and imported again into fresh views.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CFailingFuseFile.h"
@@ -629,8 +631,9 @@ protected:
         ListDisk(m_disk);
     }
     void TearDown() override { EndDriver(); }
-    // A driver of its own lists the disk; its partitions' rows are found anew.
-    void ListDisk(const std::string& disk)
+    // A driver of its own lists the disk; its partitions' rows are found
+    // anew (-1 for one not listed, which fails the case when `expect`).
+    void ListDisk(const std::string& disk, bool expect = true)
     {
         EndDriver();
         m_driver = MakeImageDriver(m_folder, {disk});
@@ -642,7 +645,7 @@ protected:
         m_partRows.clear();
         for (const tagDiskPart& part : kDiskParts) {
             m_partRows.push_back(RowAt(part.startSector));
-            ASSERT_GE(m_partRows.back(), 0) << part.folder << " is not listed";
+            if (expect) ASSERT_GE(m_partRows.back(), 0) << part.folder << " is not listed";
         }
     }
     void EndDriver()
@@ -829,7 +832,15 @@ TEST_F(ScanRecordTwinPartitionTest, ALoadIntoAChosenDriveThatStopsAnsweringIsRef
     EXPECT_TRUE(views.pathTree.TopItems().empty()) << "no tree is filled";
     FreeViewRecords(Adapter(), views);
 
-    ListDisk(file.Path());
+    // The look left while it hung may still be on its way back, and holds the
+    // path's looks meanwhile: listed again until its partitions show.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    ListDisk(file.Path(), false);
+    while (m_partRows[static_cast<size_t>(kSolo)] < 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ListDisk(file.Path(), false);
+    }
+    ASSERT_GE(m_partRows[static_cast<size_t>(kSolo)], 0) << "not listed again once it answers";
     tagRecordingViews back;
     EXPECT_EQ(LoadInto(kSolo, solo, back), kScanRecordImportLoaded);
     EXPECT_TRUE(FindCountedFolder(back.pathTree, "Solo"));

@@ -315,7 +315,7 @@ bool WaitsInALastClose(pid_t pid)
 
 // A disk whose open waits in the kernel behind another program's last close
 // is listed within seconds, as one that does not answer, and the listing's
-// open of it gives up at the bound.
+// open of it gives up within seconds.
 TEST_F(HungDiskListing, ADiskWhoseOpenIsHeldIsListedAsNotAnswering)
 {
     const pid_t holder = HoldTheNextOpen(m_loop->Node());
@@ -341,7 +341,7 @@ TEST_F(HungDiskListing, ADiskWhoseOpenIsHeldIsListedAsNotAnswering)
     ASSERT_FALSE(name.empty()) << "the disk whose open is held is not in the catalog";
     const auto asked = std::chrono::steady_clock::now();
     const blockio::OpenedNode opened = catalog.OpenForListing(name, blockio::kAcceptBlockDevice);
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, kAnswerWithin) << "the listing's open waited out the bound";
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, kListedWithin) << "the listing's open waited on the disk";
     EXPECT_EQ(opened.fd, -1);
     EXPECT_EQ(opened.error, ETIMEDOUT);
     if (opened.fd >= 0) ::close(opened.fd);

@@ -79,10 +79,10 @@ public:
     // opened now, an image file from the snapshot's one open of it.
     virtual blockio::OpenedNode OpenForReading(const std::string& bsdName, unsigned acceptedKinds) const = 0;
     // OpenForReading for a listing, which goes on without a disk that does
-    // not answer: a device node whose open does not come back within the
-    // listing's bound (it waits in the kernel while another program's last
-    // close of it waits for a read that hangs) fails ETIMEDOUT, and fails so
-    // at once while that open still hangs.
+    // not answer: a device node whose open does not come back within a few
+    // of the listing's bounds (it waits in the kernel while another
+    // program's last close of it waits for a read that hangs) fails
+    // ETIMEDOUT, and fails so at once while that open still hangs.
     virtual blockio::OpenedNode OpenForListing(const std::string& bsdName, unsigned acceptedKinds) const = 0;
 };
 
