@@ -9,11 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Common/CDRPartition.h"
@@ -82,6 +84,12 @@ public:
     {
         if (!m_destination.empty()) RunTool({"umount", "-l", m_destination});
         if (!m_innerLoop.empty()) RunTool({"losetup", "-d", m_innerLoop});
+        // The inner device lets its image go only once its last opener (the
+        // lazy unmount, a look left behind, another program's listing) is
+        // done, and the outer volume is busy until then: one try left it
+        // mounted under load.
+        for (int tries = 0; m_outer && !m_outer->Unmount() && tries < 100; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         m_outer.reset();
         if (!m_outerLoop.empty()) RunTool({"losetup", "-d", m_outerLoop});
     }
