@@ -726,8 +726,10 @@ TEST_F(CDriveSelectWidgetTest, AChosenDriveThatStopsAnsweringIsToldSilentAndOffe
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.GetModePage()->IsLoaded(); }, 20000));
     ASSERT_NE(ChooseDrive(page, "Bare"), nullptr);
     page.SetRecordFit(ofTheDrive);
+    said.clear();
     OnModalDialog(listen, 15000);
     page.slotNextBtnClicked(false);
+    EXPECT_FALSE(said.isEmpty()) << "the saved record was not offered";
     EXPECT_FALSE(said.contains(QString::fromUtf8("要扫描的驱动器"))) << said.toStdString();
     ASSERT_EQ(codes.count(), 1) << "the start was refused again";
     EXPECT_EQ(codes.first().first().toInt(), kDriveSelectStart);
