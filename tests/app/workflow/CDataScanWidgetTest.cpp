@@ -231,6 +231,7 @@ protected:
         uint64_t read = 0;    // bytes read of the partition
         bool lost = false;
         bool told = false;
+        bool refusedSilent = false;  // the start found the disk listed while it did not answer
         QString record;
         int bar = 0;
     };
@@ -251,6 +252,7 @@ protected:
         end.read = file.Served();
         end.lost = page->ScanEnd() == CEngineTask::eEnd::SourceLost;
         end.told = !watch.Told().isEmpty();
+        end.refusedSilent = page->RefusedSilentDrive();
         end.record = page->GetScanRecordFile();
         end.bar = page->findChild<QProgressBar*>("scanProgress")->value();
         // The engine lets the loop device go before it is detached.
@@ -258,6 +260,12 @@ protected:
         GetScanDrive()->DeleteAllListItems(&m_drives, 0, kListTypeFiles);
         file.Disarm();
         return end;
+    }
+
+    static const char* WhyNoResults(const tagFailingScanEnd& end)
+    {
+        if (end.code != kDataScanDriveGone) return "the scan never ended";
+        return end.refusedSilent ? "the start was refused as silent" : "the start was refused as gone";
     }
 
     // Scans the failing disk once for each limit its reads fail from; each
@@ -268,7 +276,7 @@ protected:
         for (const uint64_t limit : limits) {
             SCOPED_TRACE("reads fail after " + std::to_string(limit) + " of " + std::to_string(read) + " bytes");
             const tagFailingScanEnd end = ScanFailingDisk(file, limit, wholeDisk);
-            EXPECT_EQ(end.code, kDataScanResults) << "the scan never ended";
+            EXPECT_EQ(end.code, kDataScanResults) << WhyNoResults(end);
             if (end.code != kDataScanResults) break;
             if (!end.failed) continue;
             ++failedScans;
